@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "app/error.h"
+#include "app/settings_yaml.h"
+
+namespace tessel {
+
+inline constexpr long long kDefaultServerPort = 19790;
+inline constexpr const char* kDefaultLanguage = "zh-CN";
+
+// The configured port when it lies within 1 to 65535, else 19790.
+int effectivePort(long long configuredPort);
+
+// The settings record and the store behind it, backed by one YAML file.
+// Shared between threads: a save holds the lock across its three steps
+// (store, record, file); a reader copies one whole field under it.
+class Config {
+public:
+    // What loading a settings file can end in; InitConfig turns each into
+    // its own log line.
+    enum class LoadFailure { None, Unreadable, Undecodable, CannotCreate };
+    struct LoadResult {
+        LoadFailure failure = LoadFailure::None;
+        std::string error;
+    };
+
+    Config() = default;
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    // Reads the file into the store and decodes the record. A missing file is
+    // created with the defaults; onMissing runs before that write.
+    LoadResult load(const std::string& filePath, const std::function<void()>& onMissing = {});
+
+    std::string videoPath() const;
+    long long serverPort() const;
+    int effectivePort() const;
+    std::string language() const;
+    std::string filePath() const;
+
+    Error saveVideoPath(const std::string& path);
+    Error saveServerPort(long long port);
+    Error saveLanguage(const std::string& language);
+
+private:
+    Error decodeStore();
+    Error writeFile() const;  // caller holds the lock
+    template <class Value>
+    Error save(const char* section, const char* key, const Value& value);
+
+    mutable std::mutex lock_;
+    std::string filePath_;
+    SettingsTree store_ = SettingsTree::object();
+    std::string videoPath_;
+    long long serverPort_ = 0;
+    std::string language_;
+};
+
+// The process-wide record that InitConfig fills.
+Config& appConfig();
+
+// Start-up: finds or creates the data directory, reads or creates
+// config.yaml, fills appConfig(). Ends the program on failure.
+void InitConfig();
+
+// Save one setting of the process-wide record: store, record, then file.
+Error SaveVideoPath(const std::string& path);
+Error SaveServerPort(long long port);
+Error SaveLanguage(const std::string& language);
+
+}  // namespace tessel

@@ -1,0 +1,146 @@
+#include "store/library.h"
+
+namespace tessel {
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Error Statement::bind(const std::vector<SqlValue>& values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        int index = static_cast<int>(i) + 1;
+        int rc = std::visit(
+            [&](const auto& v) -> int {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::nullptr_t>) return sqlite3_bind_null(stmt_, index);
+                else if constexpr (std::is_same_v<T, int64_t>) return sqlite3_bind_int64(stmt_, index, v);
+                else
+                    return sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()),
+                                             SQLITE_TRANSIENT);
+            },
+            values[i]);
+        if (rc != SQLITE_OK) return errorText();
+    }
+    return std::nullopt;
+}
+
+Statement::Step Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return Step::Row;
+    if (rc == SQLITE_DONE) return Step::Done;
+    return Step::Failed;
+}
+
+std::string Statement::errorText() const { return sqlite3_errmsg(db_); }
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+int64_t Statement::columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Statement::columnText(int column) const {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
+
+Result<std::unique_ptr<Statement>> Library::Connection::prepare(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        return Result<std::unique_ptr<Statement>>::fail(sqlite3_errmsg(db_));
+    }
+    return Result<std::unique_ptr<Statement>>::ok(std::make_unique<Statement>(db_, stmt));
+}
+
+Error Library::Connection::exec(const std::string& sql, const std::vector<SqlValue>& values) {
+    auto stmt = prepare(sql);
+    if (!stmt) return stmt.error;
+    if (Error err = stmt.value->bind(values)) return err;
+    while (true) {
+        switch (stmt.value->step()) {
+            case Statement::Step::Row: continue;
+            case Statement::Step::Done: return std::nullopt;
+            case Statement::Step::Failed: return stmt.value->errorText();
+        }
+    }
+}
+
+Library::~Library() = default;
+
+Result<Library::ConnectionPtr> Library::acquire() {
+    auto lend = [this](Connection* c) { return ConnectionPtr(c, [this](Connection* x) { release(x); }); };
+    {
+        std::lock_guard guard(poolLock_);
+        if (!idle_.empty()) {
+            Connection* c = idle_.back().release();
+            idle_.pop_back();
+            return Result<ConnectionPtr>::ok(lend(c));
+        }
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return Result<ConnectionPtr>::fail(error);
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return Result<ConnectionPtr>::ok(lend(new Connection(db)));
+}
+
+void Library::release(Connection* connection) {
+    // A connection left inside a transaction (an abandoned body) is not reused.
+    if (!sqlite3_get_autocommit(connection->raw())) {
+        sqlite3_exec(connection->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    std::lock_guard guard(poolLock_);
+    idle_.emplace_back(connection);
+}
+
+Error Library::exec(const std::string& sql, const std::vector<SqlValue>& values) {
+    auto connection = acquire();
+    if (!connection) return connection.error;
+    return connection.value->exec(sql, values);
+}
+
+Error Library::query(const std::string& sql, const std::vector<SqlValue>& values,
+                     const std::function<Error(const Statement&)>& onRow) {
+    auto connection = acquire();
+    if (!connection) return connection.error;
+    auto stmt = connection.value->prepare(sql);
+    if (!stmt) return stmt.error;
+    if (Error err = stmt.value->bind(values)) return err;
+    while (true) {
+        switch (stmt.value->step()) {
+            case Statement::Step::Row:
+                if (Error err = onRow(*stmt.value)) return err;
+                continue;
+            case Statement::Step::Done: return std::nullopt;
+            case Statement::Step::Failed: return stmt.value->errorText();
+        }
+    }
+}
+
+Error Library::transaction(const std::function<Error(Connection&)>& body) {
+    auto connection = acquire();
+    if (!connection) return connection.error;
+    Connection& c = *connection.value;
+    if (Error err = c.exec("BEGIN")) return err;
+    if (Error err = body(c)) {
+        c.exec("ROLLBACK");
+        return err;
+    }
+    if (Error err = c.exec("COMMIT")) {
+        c.exec("ROLLBACK");
+        return err;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tessel
