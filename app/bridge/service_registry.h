@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "app/bridge/argument_decoding.h"
+#include "app/error.h"
+
+namespace tessel {
+
+// What a call ends with: the result as JSON text ("null" when the operation
+// has nothing to send), or the error's text.
+struct CallOutcome {
+    std::string resultJson = "null";
+    Error error;
+
+    static CallOutcome failure(std::string text) { return CallOutcome{"null", std::move(text)}; }
+};
+
+// Dumps a result as JSON text; invalid UTF-8 in strings becomes U+FFFD.
+std::string dumpJson(const nlohmann::json& value);
+
+// The table of callable operations: (service, method) -> handler. Handlers
+// are plain typed C++ functions; their arguments are decoded by position
+// from the call's JSON array. They may return tessel::Error (success sends
+// null), tessel::Result<T>, void or any T with a to_json.
+class ServiceRegistry {
+public:
+    using Handler = std::function<CallOutcome(const nlohmann::json& args)>;
+
+    // registry.add("AppService", "SetServerPort", &SetServerPort);
+    template <class F>
+    void add(const std::string& service, const std::string& method, F function) {
+        addTyped(service, method, std::function{std::move(function)});
+    }
+
+    // Runs the operation with the given argument array. Unknown names and
+    // arguments that do not fit fail without running the handler.
+    CallOutcome call(const std::string& service, const std::string& method,
+                     const nlohmann::json& args) const;
+
+    bool contains(const std::string& service, const std::string& method) const;
+
+private:
+    template <class R, class... Params>
+    void addTyped(const std::string& service, const std::string& method,
+                  std::function<R(Params...)> function);
+
+    void addHandler(const std::string& service, const std::string& method, Handler handler);
+
+    std::map<std::pair<std::string, std::string>, Handler> handlers_;
+};
+
+namespace detail {
+
+template <class R>
+CallOutcome toOutcome(R&& value) {
+    using V = std::decay_t<R>;
+    if constexpr (std::is_same_v<V, Error>) {
+        return value ? CallOutcome::failure(*value) : CallOutcome{};
+    } else if constexpr (requires { value.value; value.error; }) {
+        if (value.error) return CallOutcome::failure(*value.error);
+        return CallOutcome{dumpJson(nlohmann::json(value.value)), std::nullopt};
+    } else {
+        return CallOutcome{dumpJson(nlohmann::json(std::forward<R>(value))), std::nullopt};
+    }
+}
+
+inline std::string argumentCountText(size_t expected, size_t got) {
+    return "expected " + std::to_string(expected) + (expected == 1 ? " argument" : " arguments") +
+           ", got " + std::to_string(got);
+}
+
+}  // namespace detail
+
+template <class R, class... Params>
+void ServiceRegistry::addTyped(const std::string& service, const std::string& method,
+                               std::function<R(Params...)> function) {
+    std::string prefix = service + "." + method + ": ";
+    addHandler(service, method, [function = std::move(function), prefix](const nlohmann::json& args) {
+        constexpr size_t expected = sizeof...(Params);
+        if (args.size() != expected)
+            return CallOutcome::failure(prefix + detail::argumentCountText(expected, args.size()));
+        std::tuple<std::decay_t<Params>...> values;
+        Error decodeError;
+        auto decodeOne = [&](auto index) {
+            constexpr size_t i = decltype(index)::value;
+            if (auto error = decodeArgument(args[i], std::get<i>(values)))
+                decodeError = "argument " + std::to_string(i + 1) + ": " + *error;
+            return !decodeError;
+        };
+        // Stops at the first argument that does not fit.
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            (decodeOne(std::integral_constant<size_t, I>{}) && ...);
+        }(std::index_sequence_for<Params...>{});
+        if (decodeError) return CallOutcome::failure(prefix + *decodeError);
+        if constexpr (std::is_void_v<R>) {
+            std::apply(function, std::move(values));
+            return CallOutcome{};
+        } else {
+            return detail::toOutcome(std::apply(function, std::move(values)));
+        }
+    });
+}
+
+}  // namespace tessel
