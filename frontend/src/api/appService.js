@@ -1,0 +1,54 @@
+// The interface's only road to the back end: one function per operation of
+// AppService. Every function returns the runtime's cancellable promise at once;
+// list results are turned into records in a continuation that stays cancellable.
+// Nothing is cached, queued, retried or timed out here.
+import { call, on } from '../runtime.js';
+import { Category, Tag, Video, convertList } from './models.js';
+
+const SERVICE = 'AppService';
+
+function invoke(operation, ...args) {
+    return call(SERVICE, operation, ...args);
+}
+
+// Chains a conversion onto a call while keeping the call's cancel().
+function invokeList(operation, RecordClass, ...args) {
+    const pending = invoke(operation, ...args);
+    const converted = pending.then((result) => convertList(result, RecordClass));
+    if (typeof pending.cancel === 'function') {
+        converted.cancel = (...reason) => pending.cancel(...reason);
+    }
+    return converted;
+}
+
+export const AddCategory = (name) => invoke('AddCategory', name);
+export const AddTagToCategory = (categoryId, tagName) =>
+    invoke('AddTagToCategory', categoryId, tagName);
+export const AddTagToVideo = (videoId, tagId) => invoke('AddTagToVideo', videoId, tagId);
+export const CheckLanguage = () => invoke('CheckLanguage');
+export const CheckServerPort = () => invoke('CheckServerPort');
+export const CheckVideoPath = () => invoke('CheckVideoPath');
+export const DeleteCategory = (categoryId) => invoke('DeleteCategory', categoryId);
+export const DeleteTagFromCategory = (categoryId, tagId) =>
+    invoke('DeleteTagFromCategory', categoryId, tagId);
+export const DeleteTagFromVideo = (videoId, tagId) =>
+    invoke('DeleteTagFromVideo', videoId, tagId);
+export const GetCategories = () => invokeList('GetCategories', Category);
+export const GetFilteredVideos = (filters, minRating) =>
+    invokeList('GetFilteredVideos', Video, filters, minRating);
+export const GetVideoList = () => invokeList('GetVideoList', Video);
+export const GetVideoTags = (videoId) => invokeList('GetVideoTags', Tag, videoId);
+export const RenameCategory = (categoryId, newName) =>
+    invoke('RenameCategory', categoryId, newName);
+export const SaveAppVideoPath = (path) => invoke('SaveAppVideoPath', path);
+export const SelectDirectory = () => invoke('SelectDirectory');
+export const SetLanguage = (language) => invoke('SetLanguage', language);
+export const SetServerPort = (port) => invoke('SetServerPort', port);
+export const ToggleFullscreen = () => invoke('ToggleFullscreen');
+export const UpdateVideoOrientation = (videoId, vertical) =>
+    invoke('UpdateVideoOrientation', videoId, vertical);
+export const UpdateVideoQuality = (videoId, score) =>
+    invoke('UpdateVideoQuality', videoId, score);
+
+// Subscribes to an event that the back end emits; returns the unsubscribe function.
+export const onBackendEvent = (eventName, callback) => on(eventName, callback);
