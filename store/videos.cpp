@@ -1,0 +1,139 @@
+#include "store/videos.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tessel {
+
+const char* const kVideoListQuery =
+    "SELECT id, title, file_path, vertical_screen, quality_score, can_play FROM videos WHERE can_play = 1 "
+    "ORDER BY created_at ASC";
+
+namespace {
+
+constexpr const char* kTermConditionHead =
+    "EXISTS (\n"
+    "\t\t\t\tSELECT 1 FROM video_tags vt\n"
+    "\t\t\t\tINNER JOIN tag_categories tc ON tc.tag_id = vt.tag_id\n"
+    "\t\t\t\tWHERE vt.video_id = v.id AND tc.category_id = ";
+constexpr const char* kTermConditionMiddle = " AND vt.tag_id IN (";
+constexpr const char* kTermConditionTail = ")\n\t\t\t)";
+
+constexpr const char* kFilteredQueryHead =
+    "\n\t\tSELECT DISTINCT v.id, v.title, v.file_path, v.vertical_screen, v.quality_score, v.can_play"
+    "\n\t\tFROM videos v"
+    "\n\t\tWHERE ";
+constexpr const char* kFilteredQueryTail = "\n\t\tORDER BY v.created_at ASC";
+
+constexpr const char* kUpdateOrientation =
+    "UPDATE videos SET vertical_screen = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
+constexpr const char* kUpdateQuality =
+    "UPDATE videos SET quality_score = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
+
+constexpr const char* kColumnNames[] = {"id", "title", "file_path", "vertical_screen", "quality_score",
+                                        "can_play"};
+
+// A nullable integer column: NULL reads as 0; a text or real value counts
+// only when it is a whole number.
+Result<int64_t> readNullableInt(const Statement& row, int column) {
+    switch (row.columnType(column)) {
+        case SQLITE_NULL: return Result<int64_t>::ok(0);
+        case SQLITE_INTEGER: return Result<int64_t>::ok(row.columnInt(column));
+        default: break;
+    }
+    const std::string text = row.columnText(column);
+    int64_t value = 0;
+    if (row.columnType(column) == SQLITE_FLOAT) {
+        double real = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+        if (ec == std::errc() && std::trunc(real) == real && real >= -9.2e18 && real <= 9.2e18) {
+            return Result<int64_t>::ok(static_cast<int64_t>(real));
+        }
+    } else {
+        const char* first = text.data();
+        const char* last = text.data() + text.size();
+        if (first != last && *first == '+') ++first;
+        auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && end == last && first != last) return Result<int64_t>::ok(value);
+    }
+    return Result<int64_t>::fail("cannot read column " + std::string(kColumnNames[column]) + " value \"" +
+                                 text + "\" as an integer");
+}
+
+Error readVideo(const Statement& row, const ClipUrlBuilder& urlFor, Video& video) {
+    video.id = row.columnInt(0);
+    video.file_path = row.columnText(2);
+    video.title = row.isNull(1) ? video.file_path : row.columnText(1);
+    int64_t* targets[] = {&video.vertical_screen, &video.quality_score, &video.can_play};
+    for (int column = 3; column < 6; ++column) {
+        auto value = readNullableInt(row, column);
+        if (!value) return value.error;
+        *targets[column - 3] = value.value;
+    }
+    video.url = urlFor(video.file_path);
+    return std::nullopt;
+}
+
+}  // namespace
+
+ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters, int64_t minRating) {
+    ComposedQuery query;
+    std::string conditions = "v.can_play = 1";
+    if (minRating > 0) {
+        conditions += " AND v.quality_score >= ?";
+        query.args.emplace_back(minRating);
+    }
+    for (const CategoryTagFilter& term : filters) {
+        if (term.tag_ids.empty()) continue;
+        std::string marks;
+        for (size_t i = 0; i < term.tag_ids.size(); ++i) {
+            marks += i == 0 ? "?" : ",?";
+            query.args.emplace_back(term.tag_ids[i]);
+        }
+        conditions += " AND ";
+        conditions += kTermConditionHead;
+        conditions += std::to_string(term.category_id);
+        conditions += kTermConditionMiddle;
+        conditions += marks;
+        conditions += kTermConditionTail;
+    }
+    query.sql = kFilteredQueryHead + conditions + kFilteredQueryTail;
+    return query;
+}
+
+Result<OptionalList<Video>> fetchVideos(Library& library, const std::string& sql,
+                                        const std::vector<SqlValue>& args, const ClipUrlBuilder& urlFor) {
+    std::vector<Video> videos;
+    Error error = library.query(sql, args, [&](const Statement& row) -> Error {
+        Video video;
+        if (Error failed = readVideo(row, urlFor, video)) return failed;
+        videos.push_back(std::move(video));
+        return std::nullopt;
+    });
+    if (error) return Result<OptionalList<Video>>::fail(*error);
+    if (videos.empty()) return Result<OptionalList<Video>>::ok(std::nullopt);
+    return Result<OptionalList<Video>>::ok(std::move(videos));
+}
+
+Result<OptionalList<Video>> getVideoList(Library& library, const ClipUrlBuilder& urlFor) {
+    return fetchVideos(library, kVideoListQuery, {}, urlFor);
+}
+
+Result<OptionalList<Video>> getFilteredVideos(Library& library, const ClipUrlBuilder& urlFor,
+                                              const std::vector<CategoryTagFilter>& filters,
+                                              int64_t minRating) {
+    if (filters.empty() && minRating <= 0) return getVideoList(library, urlFor);
+    ComposedQuery query = composeFilteredQuery(filters, minRating);
+    return fetchVideos(library, query.sql, query.args, urlFor);
+}
+
+Error updateVideoOrientation(Library& library, int64_t videoId, int64_t vertical) {
+    return library.exec(kUpdateOrientation, {vertical, videoId});
+}
+
+Error updateVideoQuality(Library& library, int64_t videoId, int64_t score) {
+    if (score < 0 || score > 5) return "quality score must be between 0 and 5";
+    return library.exec(kUpdateQuality, {score, videoId});
+}
+
+}  // namespace tessel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/error.h"
+#include "store/library.h"
+#include "store/records.h"
+
+namespace tessel {
+
+// Builds a clip's URL from its file_path; the caller binds the port of the
+// moment.
+using ClipUrlBuilder = std::function<std::string(std::string_view filePath)>;
+
+// The playable-clips query, oldest row first.
+extern const char* const kVideoListQuery;
+
+// One SQL text with its values in the order of its question marks.
+struct ComposedQuery {
+    std::string sql;
+    std::vector<SqlValue> args;
+};
+
+// The filter query: playable clips, rated at least minRating when it is
+// above 0, carrying for every term with tags at least one of them linked to
+// the term's category. Category ids stand in the text as integers; the
+// rating and the tag ids are bound, in that order.
+ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters, int64_t minRating);
+
+// Runs a clip query and reads its six columns (id, title, file_path,
+// vertical_screen, quality_score, can_play) into records. A row that cannot
+// be read fails the whole call; no row gives an absent list.
+Result<OptionalList<Video>> fetchVideos(Library& library, const std::string& sql,
+                                        const std::vector<SqlValue>& args, const ClipUrlBuilder& urlFor);
+
+Result<OptionalList<Video>> getVideoList(Library& library, const ClipUrlBuilder& urlFor);
+
+// With no terms and no rating above 0 it is getVideoList.
+Result<OptionalList<Video>> getFilteredVideos(Library& library, const ClipUrlBuilder& urlFor,
+                                              const std::vector<CategoryTagFilter>& filters,
+                                              int64_t minRating);
+
+// Stores any integer as the portrait flag.
+Error updateVideoOrientation(Library& library, int64_t videoId, int64_t vertical);
+
+// Refuses scores outside 0 to 5 before touching the database.
+Error updateVideoQuality(Library& library, int64_t videoId, int64_t score);
+
+}  // namespace tessel
