@@ -1,0 +1,111 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+vi.mock('../runtime.js', () => ({ call: vi.fn(), on: vi.fn() }));
+
+import { call, on } from '../runtime.js';
+import * as service from './appService.js';
+import { Category, Tag, Video } from './models.js';
+
+// A stand-in for the runtime's cancellable promise.
+function pendingCall(result, { fail = false } = {}) {
+    const promise = fail ? Promise.reject(result) : Promise.resolve(result);
+    promise.cancel = vi.fn();
+    return promise;
+}
+
+beforeEach(() => {
+    call.mockReset();
+});
+
+describe('plain operations', () => {
+    const operations = [
+        ['AddCategory', ['Mood'], undefined],
+        ['AddTagToCategory', [1, 'calm'], undefined],
+        ['AddTagToVideo', [3, 4], undefined],
+        ['CheckLanguage', [], 'en'],
+        ['CheckServerPort', [], 19790],
+        ['CheckVideoPath', [], '/home/u/clips'],
+        ['DeleteCategory', [1], undefined],
+        ['DeleteTagFromCategory', [1, 2], undefined],
+        ['DeleteTagFromVideo', [3, 2], undefined],
+        ['RenameCategory', [1, 'New'], undefined],
+        ['SaveAppVideoPath', ['/tmp/x'], undefined],
+        ['SelectDirectory', [], ''],
+        ['SetLanguage', ['ja'], undefined],
+        ['SetServerPort', [8080], undefined],
+        ['ToggleFullscreen', [], true],
+        ['UpdateVideoOrientation', [3, 1], undefined],
+        ['UpdateVideoQuality', [3, 5], undefined],
+    ];
+    it.each(operations)('%s(%j) calls the operation once and passes its answer on', async (name, args, answer) => {
+        const pending = pendingCall(answer);
+        call.mockReturnValueOnce(pending);
+        const result = service[name](...args);
+        expect(result).toBe(pending);
+        expect(call).toHaveBeenCalledTimes(1);
+        expect(call).toHaveBeenCalledWith('AppService', name, ...args);
+        await expect(result).resolves.toEqual(answer);
+    });
+});
+
+describe('list operations', () => {
+    const operations = [
+        ['GetVideoList', [], Video, [{ id: 1, title: 'a' }, { id: 2 }]],
+        ['GetFilteredVideos', [[{ category_id: 1, tag_ids: [2, 3] }], 3], Video, [{ id: 5 }]],
+        ['GetCategories', [], Category, [{ id: 1, name: 'Mood', tags: null }]],
+        ['GetVideoTags', [7], Tag, [{ id: 2, name: 'calm' }, { id: 1, name: 'loud' }]],
+    ];
+
+    it.each(operations)('%s converts each record in order', async (name, args, RecordClass, raw) => {
+        call.mockReturnValueOnce(pendingCall(raw));
+        const records = await service[name](...args);
+        expect(call).toHaveBeenCalledWith('AppService', name, ...args);
+        expect(records.map((record) => record.id)).toEqual(raw.map((item) => item.id));
+        records.forEach((record) => expect(record).toBeInstanceOf(RecordClass));
+    });
+
+    it.each(operations)('%s answering null gives an empty list', async (name, args) => {
+        call.mockReturnValueOnce(pendingCall(null));
+        await expect(service[name](...args)).resolves.toEqual([]);
+    });
+
+    it.each(operations)('%s passes a failure on unchanged', async (name, args) => {
+        const failure = new Error('database is locked');
+        call.mockReturnValueOnce(pendingCall(failure, { fail: true }));
+        await expect(service[name](...args)).rejects.toBe(failure);
+    });
+
+    it.each(operations)('%s stays cancellable through its conversion', async (name, args) => {
+        const pending = pendingCall([]);
+        call.mockReturnValueOnce(pending);
+        const result = service[name](...args);
+        result.cancel();
+        expect(pending.cancel).toHaveBeenCalledTimes(1);
+        await result;
+    });
+
+    it('gives categories their tags as Tag records, empty when null', async () => {
+        call.mockReturnValueOnce(
+            pendingCall([{ id: 1, tags: [{ id: 8, name: 'x' }] }, { id: 2, tags: null }, { id: 3 }]),
+        );
+        const categories = await service.GetCategories();
+        expect(categories.map((category) => category.tags.map((tag) => tag.id))).toEqual([[8], [], []]);
+        expect(categories[0].tags[0]).toBeInstanceOf(Tag);
+    });
+});
+
+it('offers exactly the 21 operations besides the event subscription', () => {
+    const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
+    expect(names).toHaveLength(21);
+    names.forEach((name) => expect(name).toMatch(/^[A-Z]/));
+});
+
+describe('events', () => {
+    it('subscribes through the runtime and hands back its unsubscribe function', () => {
+        const unsubscribe = vi.fn();
+        on.mockReturnValueOnce(unsubscribe);
+        const callback = vi.fn();
+        expect(service.onBackendEvent('server-port-conflict', callback)).toBe(unsubscribe);
+        expect(on).toHaveBeenCalledWith('server-port-conflict', callback);
+    });
+});
