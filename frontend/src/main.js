@@ -1,5 +1,14 @@
-import { createApp } from 'vue'
-import './runtime.js'
-import App from './App.vue'
+import { createApp } from 'vue';
+import ElementPlus from 'element-plus';
+import * as ElementPlusIcons from '@element-plus/icons-vue';
+import './runtime.js';
+import './theme.js';
+import App from './App.vue';
 
-createApp(App).mount('#app')
+const app = createApp(App);
+for (const [name, icon] of Object.entries(ElementPlusIcons)) {
+    app.component(name, icon);
+}
+// No locale: the library keeps its own English texts in every language.
+app.use(ElementPlus);
+app.mount('#app');
