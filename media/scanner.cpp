@@ -1,0 +1,197 @@
+#include "media/scanner.h"
+
+#include <pthread.h>
+
+#include <cstdarg>
+#include <memory>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "media/clean_path.h"
+#include "media/clip_name.h"
+#include "media/folder_walk.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr const char* kLookUpClip = "SELECT id FROM videos WHERE file_path = ?";
+constexpr const char* kInsertClip =
+    "INSERT INTO videos (title, file_path, created_at, updated_at) VALUES (?, ?, "
+    "strftime('%s', 'now'), strftime('%s', 'now'))";
+constexpr const char* kListClips = "SELECT id, file_path FROM videos";
+constexpr const char* kUpdateCanPlay =
+    "UPDATE videos SET can_play = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
+
+__attribute__((format(printf, 2, 3))) void printLine(std::FILE* out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(out, format, args);
+    va_end(args);
+    std::fflush(out);
+}
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// One scan's statements, prepared once on one borrowed connection and reset
+// between uses. Each statement runs outside any transaction, so every
+// write commits on its own.
+class ScanStatements {
+public:
+    explicit ScanStatements(Library& library) {
+        auto borrowed = library.acquire();
+        if (!borrowed) {
+            openError_ = *borrowed.error;
+            return;
+        }
+        connection_ = std::move(borrowed.value);
+    }
+
+    Result<sqlite3_stmt*> get(StatementHandle& slot, const char* sql) {
+        if (!connection_) return Result<sqlite3_stmt*>::fail(openError_);
+        if (!slot) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(connection_->raw(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
+                return Result<sqlite3_stmt*>::fail(sqlite3_errmsg(connection_->raw()));
+            }
+            slot.reset(stmt);
+        }
+        sqlite3_reset(slot.get());
+        sqlite3_clear_bindings(slot.get());
+        return Result<sqlite3_stmt*>::ok(slot.get());
+    }
+
+    std::string errorText() const { return sqlite3_errmsg(connection_->raw()); }
+
+    StatementHandle lookUp, insert, list, update;
+
+private:
+    std::string openError_;
+    Library::ConnectionPtr connection_;
+};
+
+void bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Adds a row for a clip file the library does not know yet. A failed
+// look-up leaves the entry alone without a word.
+void addClipIfNew(ScanStatements& statements, const std::string& relativePath,
+                  const std::string& title, std::FILE* out) {
+    auto lookUp = statements.get(statements.lookUp, kLookUpClip);
+    if (!lookUp) return;
+    bindText(lookUp.value, 1, relativePath);
+    const int found = sqlite3_step(lookUp.value);
+    sqlite3_reset(lookUp.value);
+    if (found != SQLITE_DONE) return;
+
+    auto insert = statements.get(statements.insert, kInsertClip);
+    if (!insert) {
+        printLine(out, "Error inserting video %s: %s\n", relativePath.c_str(),
+                  insert.error->c_str());
+        return;
+    }
+    bindText(insert.value, 1, title);
+    bindText(insert.value, 2, relativePath);
+    if (sqlite3_step(insert.value) != SQLITE_DONE) {
+        const std::string error = statements.errorText();
+        printLine(out, "Error inserting video %s: %s\n", relativePath.c_str(), error.c_str());
+    }
+    sqlite3_reset(insert.value);
+}
+
+struct CanPlayUpdate {
+    int64_t id;
+    int canPlay;
+};
+
+// The playability pass: every row gets can_play 1 when its file was met in
+// this scan, else 0. Nothing is written until the whole result set is read.
+void updateCanPlayStatus(ScanStatements& statements,
+                         const std::unordered_set<std::string>& seen, std::FILE* out) {
+    auto list = statements.get(statements.list, kListClips);
+    if (!list) {
+        printLine(out, "Error querying videos for can_play update: %s\n", list.error->c_str());
+        return;
+    }
+    std::vector<CanPlayUpdate> updates;
+    for (bool firstStep = true;; firstStep = false) {
+        const int rc = sqlite3_step(list.value);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            const std::string error = statements.errorText();
+            sqlite3_reset(list.value);
+            printLine(out,
+                      firstStep ? "Error querying videos for can_play update: %s\n"
+                                : "Error iterating videos: %s\n",
+                      error.c_str());
+            return;
+        }
+        if (sqlite3_column_type(list.value, 0) != SQLITE_INTEGER) {
+            printLine(out, "Error scanning video row: %s\n", "id is not an integer");
+            continue;
+        }
+        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(list.value, 1));
+        if (!path) {
+            printLine(out, "Error scanning video row: %s\n", "file_path is NULL");
+            continue;
+        }
+        const std::string filePath(path, static_cast<size_t>(sqlite3_column_bytes(list.value, 1)));
+        updates.push_back({sqlite3_column_int64(list.value, 0), seen.count(filePath) ? 1 : 0});
+    }
+    sqlite3_reset(list.value);
+
+    for (const CanPlayUpdate& change : updates) {
+        auto update = statements.get(statements.update, kUpdateCanPlay);
+        if (!update) {
+            printLine(out, "Error updating can_play for video %lld: %s\n",
+                      static_cast<long long>(change.id), update.error->c_str());
+            continue;
+        }
+        sqlite3_bind_int(update.value, 1, change.canPlay);
+        sqlite3_bind_int64(update.value, 2, change.id);
+        if (sqlite3_step(update.value) != SQLITE_DONE) {
+            const std::string error = statements.errorText();
+            printLine(out, "Error updating can_play for video %lld: %s\n",
+                      static_cast<long long>(change.id), error.c_str());
+        }
+        sqlite3_reset(update.value);
+    }
+}
+
+}  // namespace
+
+void scanFolder(const Config& config, Library& library, std::FILE* out) {
+    const std::string folder = config.videoPath();
+    if (folder.empty()) return;
+    printLine(out, "Scanning video directory: %s\n", folder.c_str());
+
+    ScanStatements statements(library);
+    std::unordered_set<std::string> seen;
+    const Error walkError = walkFolder(cleanPath(folder), [&](const WalkEntry& entry) {
+        if (entry.isDirectory || !hasClipExtension(entry.name)) return;
+        // The walk builds relative paths from the names it lists, so forming
+        // one cannot fail here.
+        std::string relativePath = entry.relativePath;
+        for (char& c : relativePath) {
+            if (c == '\\') c = '/';
+        }
+        seen.insert(relativePath);
+        addClipIfNew(statements, relativePath, clipTitle(entry.name), out);
+    });
+    if (walkError) printLine(out, "Error scanning video directory: %s\n", walkError->c_str());
+    updateCanPlayStatus(statements, seen, out);
+}
+
+void scanNewVideos() {
+    std::thread([] {
+        pthread_setname_np(pthread_self(), "tessel-scan");
+        scanFolder(appConfig(), appLibrary());
+    }).detach();
+}
+
+}  // namespace tessel
