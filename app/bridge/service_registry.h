@@ -97,7 +97,7 @@ void ServiceRegistry::addTyped(const std::string& service, const std::string& me
         };
         // Stops at the first argument that does not fit.
         [&]<size_t... I>(std::index_sequence<I...>) {
-            (decodeOne(std::integral_constant<size_t, I>{}) && ...);
+            static_cast<void>((decodeOne(std::integral_constant<size_t, I>{}) && ...));
         }(std::index_sequence_for<Params...>{});
         if (decodeError) return CallOutcome::failure(prefix + *decodeError);
         if constexpr (std::is_void_v<R>) {
