@@ -1,0 +1,137 @@
+#include "app/service/app_service.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "media/clip_url.h"
+#include "store/categories.h"
+#include "store/videos.h"
+
+namespace tessel {
+
+AppService::AppService(Config& config, Library& library, Desktop& desktop, ServiceTasks tasks)
+    : config_(config), library_(library), desktop_(desktop), tasks_(std::move(tasks)) {}
+
+std::string AppService::CheckLanguage() {
+    std::string language = config_.language();
+    return language.empty() ? kDefaultLanguage : language;
+}
+
+Error AppService::SetLanguage(const std::string& language) {
+    const bool supported = std::any_of(std::begin(kSupportedLanguages), std::end(kSupportedLanguages),
+                                       [&](const char* code) { return language == code; });
+    if (!supported) return "unsupported language: " + language;
+    return config_.saveLanguage(language);
+}
+
+int64_t AppService::CheckServerPort() { return config_.effectivePort(); }
+
+Error AppService::SetServerPort(int64_t port) {
+    if (port < 1 || port > 65535) return "invalid port: must be between 1 and 65535";
+    if (Error error = config_.saveServerPort(port)) return error;
+    if (tasks_.startVideoServer) tasks_.startVideoServer();
+    return std::nullopt;
+}
+
+std::string AppService::CheckVideoPath() { return config_.videoPath(); }
+
+Error AppService::SaveAppVideoPath(const std::string& path) {
+    if (Error error = config_.saveVideoPath(path)) return error;
+    scanNewVideos();
+    return std::nullopt;
+}
+
+std::string AppService::SelectDirectory() { return desktop_.selectDirectory(); }
+
+bool AppService::ToggleFullscreen() { return desktop_.toggleFullscreen(); }
+
+ClipUrlBuilder AppService::urlBuilder() const {
+    // The port of the moment, once per list.
+    const int port = config_.effectivePort();
+    return [port](std::string_view filePath) { return buildClipUrl(port, filePath); };
+}
+
+Result<OptionalList<Video>> AppService::GetVideoList() { return getVideoList(library_, urlBuilder()); }
+
+Result<OptionalList<Video>> AppService::GetFilteredVideos(const std::vector<CategoryTagFilter>& filters,
+                                                          int64_t minRating) {
+    return getFilteredVideos(library_, urlBuilder(), filters, minRating);
+}
+
+Error AppService::UpdateVideoOrientation(int64_t videoId, int64_t vertical) {
+    return updateVideoOrientation(library_, videoId, vertical);
+}
+
+Error AppService::UpdateVideoQuality(int64_t videoId, int64_t score) {
+    return updateVideoQuality(library_, videoId, score);
+}
+
+Result<OptionalList<Category>> AppService::GetCategories() { return getCategories(library_); }
+
+Error AppService::AddCategory(const std::string& name) { return addCategory(library_, name); }
+
+Error AppService::RenameCategory(int64_t categoryId, const std::string& newName) {
+    return renameCategory(library_, categoryId, newName);
+}
+
+Error AppService::DeleteCategory(int64_t categoryId) { return deleteCategory(library_, categoryId); }
+
+Error AppService::AddTagToCategory(int64_t categoryId, const std::string& tagName) {
+    return addTagToCategory(library_, categoryId, tagName);
+}
+
+Error AppService::DeleteTagFromCategory(int64_t categoryId, int64_t tagId) {
+    return deleteTagFromCategory(library_, categoryId, tagId);
+}
+
+Result<OptionalList<Tag>> AppService::GetVideoTags(int64_t videoId) { return getVideoTags(library_, videoId); }
+
+Error AppService::AddTagToVideo(int64_t videoId, int64_t tagId) { return addTagToVideo(library_, videoId, tagId); }
+
+Error AppService::DeleteTagFromVideo(int64_t videoId, int64_t tagId) {
+    return deleteTagFromVideo(library_, videoId, tagId);
+}
+
+void AppService::scanNewVideos() {
+    if (tasks_.scanNewVideos) tasks_.scanNewVideos();
+}
+
+namespace {
+
+// Turns a member operation into a typed function the registry can decode
+// arguments for.
+template <class R, class... Params>
+std::function<R(Params...)> bindOperation(AppService& service, R (AppService::*operation)(Params...)) {
+    return [&service, operation](Params... args) -> R { return (service.*operation)(args...); };
+}
+
+}  // namespace
+
+void registerAppService(ServiceRegistry& registry, AppService& service) {
+    auto add = [&](const char* name, auto operation) {
+        registry.add(kAppServiceName, name, bindOperation(service, operation));
+    };
+    add("CheckLanguage", &AppService::CheckLanguage);
+    add("SetLanguage", &AppService::SetLanguage);
+    add("CheckServerPort", &AppService::CheckServerPort);
+    add("SetServerPort", &AppService::SetServerPort);
+    add("CheckVideoPath", &AppService::CheckVideoPath);
+    add("SaveAppVideoPath", &AppService::SaveAppVideoPath);
+    add("SelectDirectory", &AppService::SelectDirectory);
+    add("ToggleFullscreen", &AppService::ToggleFullscreen);
+    add("GetVideoList", &AppService::GetVideoList);
+    add("GetFilteredVideos", &AppService::GetFilteredVideos);
+    add("UpdateVideoOrientation", &AppService::UpdateVideoOrientation);
+    add("UpdateVideoQuality", &AppService::UpdateVideoQuality);
+    add("GetCategories", &AppService::GetCategories);
+    add("AddCategory", &AppService::AddCategory);
+    add("RenameCategory", &AppService::RenameCategory);
+    add("DeleteCategory", &AppService::DeleteCategory);
+    add("AddTagToCategory", &AppService::AddTagToCategory);
+    add("DeleteTagFromCategory", &AppService::DeleteTagFromCategory);
+    add("GetVideoTags", &AppService::GetVideoTags);
+    add("AddTagToVideo", &AppService::AddTagToVideo);
+    add("DeleteTagFromVideo", &AppService::DeleteTagFromVideo);
+}
+
+}  // namespace tessel

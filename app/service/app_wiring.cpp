@@ -1,0 +1,26 @@
+// The process-wide service: binds the operations to the settings, the
+// library, the shell and the real background tasks.
+#include "app/service/app_service.h"
+#include "media/scanner.h"
+#include "media/video_server.h"
+
+namespace tessel {
+
+namespace {
+
+AppService& appService() {
+    static AppService service(appConfig(), appLibrary(), shellDesktop(),
+                              ServiceTasks{&startVideoServer, [] { ::tessel::scanNewVideos(); }});
+    return service;
+}
+
+}  // namespace
+
+void registerAppService(ServiceRegistry& registry) { registerAppService(registry, appService()); }
+
+void ServiceStartup() {
+    startVideoServer();
+    appService().scanNewVideos();
+}
+
+}  // namespace tessel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tessel {
+
+// The window and dialog facilities the service needs from the desktop
+// shell, behind one seam so that the service runs without a display.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // The chosen folder's absolute path; "" when cancelled.
+    virtual std::string selectDirectory() = 0;
+    // True when the current window has just entered fullscreen.
+    virtual bool toggleFullscreen() = 0;
+};
+
+// The real one: the shell's folder chooser and current window.
+Desktop& shellDesktop();
+
+}  // namespace tessel
