@@ -1,5 +1,7 @@
 #include "store/library.h"
 
+#include <thread>
+
 namespace tessel {
 
 Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
@@ -50,6 +52,22 @@ std::string Statement::columnText(int column) const {
 
 int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
 
+Library::Connection::Connection(sqlite3* db) : db_(db) {
+    sqlite3_busy_handler(db_, &Connection::waitForLock, this);
+}
+
+// A busy timeout of kBusyTimeoutMs that looks again every millisecond: with
+// SQLite's own timeout the sleeps grow to 100 ms, and under many writers a
+// waiting one can lose every race until its time runs out.
+int Library::Connection::waitForLock(void* self, int attempt) {
+    auto* connection = static_cast<Connection*>(self);
+    auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) connection->waitStarted_ = now;
+    if (now - connection->waitStarted_ >= std::chrono::milliseconds(kBusyTimeoutMs)) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
 Result<std::unique_ptr<Statement>> Library::Connection::prepare(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -90,7 +108,6 @@ Result<Library::ConnectionPtr> Library::acquire() {
         sqlite3_close_v2(db);
         return Result<ConnectionPtr>::fail(error);
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return Result<ConnectionPtr>::ok(lend(new Connection(db)));
 }
 

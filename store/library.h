@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,7 +57,7 @@ public:
     // A connection lent by the pool; goes back to the pool when released.
     class Connection {
     public:
-        explicit Connection(sqlite3* db) : db_(db) {}
+        explicit Connection(sqlite3* db);
         ~Connection() { sqlite3_close_v2(db_); }
         sqlite3* raw() const { return db_; }
         Result<std::unique_ptr<Statement>> prepare(const std::string& sql);
@@ -64,7 +65,10 @@ public:
         Error exec(const std::string& sql, const std::vector<SqlValue>& values = {});
 
     private:
+        static int waitForLock(void* self, int attempt);
+
         sqlite3* db_;
+        std::chrono::steady_clock::time_point waitStarted_;
     };
 
     static constexpr int kBusyTimeoutMs = 5000;
