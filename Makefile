@@ -22,5 +22,13 @@ test: build
 bench: build
 	bash bench/run-all.sh $(BUILD_DIR)
 
+fuzz:
+	command -v clang++-14 >/dev/null || apt-get install -y clang-14 libclang-rt-14-dev
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build build-fuzz -j $(JOBS) --target media_parsing_fuzzer
+	mkdir -p build-fuzz/corpus/media_parsing
+	./build-fuzz/media_parsing_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build-fuzz/corpus/media_parsing
+
 clean:
 	rm -rf $(BUILD_DIR) frontend/dist
