@@ -99,6 +99,15 @@ struct ArgumentDecoder<std::string> {
     }
 };
 
+// Any JSON value, taken as it is.
+template <>
+struct ArgumentDecoder<nlohmann::json> {
+    static Error decode(const nlohmann::json& value, nlohmann::json& out) {
+        out = value;
+        return std::nullopt;
+    }
+};
+
 template <class T>
 struct ArgumentDecoder<std::vector<T>> {
     static Error decode(const nlohmann::json& value, std::vector<T>& out) {
@@ -115,7 +124,7 @@ struct ArgumentDecoder<std::vector<T>> {
 };
 
 template <JsonRecord T>
-    requires(!std::integral<T> && !std::floating_point<T>)
+    requires(!std::integral<T> && !std::floating_point<T> && !std::same_as<T, nlohmann::json>)
 struct ArgumentDecoder<T> {
     static Error decode(const nlohmann::json& value, T& out) {
         if (!value.is_object()) return "expected object, got " + jsonTypeName(value);

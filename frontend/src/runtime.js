@@ -1,7 +1,8 @@
 // The page's side of the desktop shell: calls into the back end and events
 // from it. Calls travel as script messages to the handler "tessel"; the
 // back end answers each with the result as JSON text, or fails it with the
-// error's text. Events arrive through window.__tessel.emit(name, data).
+// error's text. Events arrive through window.__tessel.emit(name, data);
+// window.__tessel also offers call and on to scripts run in the page.
 
 const HANDLER = 'tessel'
 
@@ -97,5 +98,5 @@ export function emit(name, data = null) {
 }
 
 if (globalThis.window) {
-  globalThis.window.__tessel = Object.freeze({ emit })
+  globalThis.window.__tessel = Object.freeze({ call, on, emit })
 }

@@ -4,14 +4,17 @@ const visible = (selector) => {
   const element = document.querySelector(selector)
   return element && element.getClientRects().length > 0 ? element : null
 }
-const trackTop = () => document.querySelector('.sponsor-track').getBoundingClientRect().top
+await waitFor(() => window.__tessel) // the page's script may still be starting
+// Measured against the area, so that the dialog's own opening motion does not count.
+const trackTop = () =>
+  document.querySelector('.sponsor-track').getBoundingClientRect().top -
+  document.querySelector('.sponsor-area').getBoundingClientRect().top
 
 // A fresh configuration opens the settings at start; put them aside first.
-await sleep(500)
-if (visible('.settings-dialog')) {
-  await click('.settings-cancel')
-  await waitFor(() => !visible('.settings-dialog'))
-}
+await waitFor(() => visible('.settings-dialog'))
+await sleep(300)
+await click('.settings-cancel')
+await waitFor(() => !visible('.settings-dialog'))
 await click('.open-about')
 await waitFor(() => visible('.about-dialog'))
 await waitFor('.sponsor-row')
@@ -29,9 +32,9 @@ assert(moved > 2, `the names scroll up (moved ${moved})`)
 
 const area = document.querySelector('.sponsor-area')
 area.dispatchEvent(new MouseEvent('mouseenter'))
-await sleep(100)
+await sleep(300)
 const heldAt = trackTop()
-await sleep(600)
+await sleep(800)
 const whilePaused = heldAt - trackTop()
 assert(Math.abs(whilePaused) < 0.5, `held still under the pointer (moved ${whilePaused})`)
 area.dispatchEvent(new MouseEvent('mouseleave'))
@@ -41,6 +44,7 @@ assert(resumed > 2, `scrolls on after the pointer leaves (moved ${resumed})`)
 
 const areaBox = area.getBoundingClientRect()
 const dialogBox = document.querySelector('.about-dialog').getBoundingClientRect()
+await sleep(1000) // let the opening transition finish
 await screenshot('about-zh-CN')
 
 // The same dialog in English, after a language change through the settings.
@@ -61,6 +65,7 @@ await waitFor(() => visible('.about-dialog'))
 await sleep(400)
 const englishTitle = await text('.about-dialog .el-dialog__title')
 assert(englishTitle === 'About', `title ${englishTitle}`)
+await sleep(1000) // let the opening transition finish
 await screenshot('about-en')
 
 return {

@@ -4,6 +4,7 @@ const visible = (selector) => {
   const element = document.querySelector(selector)
   return element && element.getClientRects().length > 0 ? element : null
 }
+await waitFor(() => window.__tessel) // the page's script may still be starting
 
 assert((await call('AppService', 'CheckVideoPath')) === '', 'the configuration home starts without a folder')
 await waitFor(() => visible('.settings-dialog'))
@@ -19,6 +20,7 @@ const centreOffset = [
   Math.round(dialogBox.left + dialogBox.width / 2 - window.innerWidth / 2),
   Math.round(dialogBox.top + dialogBox.height / 2 - window.innerHeight / 2),
 ]
+await sleep(1000) // let the opening transition finish
 await screenshot('settings-zh-CN')
 
 await click('.settings-confirm')

@@ -4,14 +4,18 @@ const visible = (selector) => {
   const element = document.querySelector(selector)
   return element && element.getClientRects().length > 0 ? element : null
 }
+await waitFor(() => window.__tessel) // the page's script may still be starting
 const visibleTexts = () =>
   ['.open-settings', '.open-about', '.settings-dialog .el-dialog__title', '.settings-confirm', '.settings-cancel']
     .map((selector) => document.querySelector(selector)?.textContent.trim())
 
 // A folder is needed to confirm; any text is stored, and scanning a missing folder finds nothing.
+// The fresh configuration opens the settings at start; reopen them once a folder is stored.
+await waitFor(() => visible('.settings-dialog'))
+await click('.settings-cancel')
+await waitFor(() => !visible('.settings-dialog'))
 await call('AppService', 'SaveAppVideoPath', '/nonexistent/tesselview-e2e-clips')
-await sleep(200)
-if (!visible('.settings-dialog')) await click('.open-settings')
+await click('.open-settings')
 await waitFor(() => document.querySelector('.settings-path input')?.value === '/nonexistent/tesselview-e2e-clips')
 const before = visibleTexts()
 
@@ -35,6 +39,7 @@ assert(JSON.stringify(after) === JSON.stringify(['Settings', 'About', 'Settings'
 assert(JSON.stringify(labels) === JSON.stringify(['Video Server Port', 'Local Video Directory', 'Language']), `labels ${labels}`)
 assert(document.title === 'tesselview', `title ${document.title}`)
 assert(document.documentElement.lang === 'en', `lang ${document.documentElement.lang}`)
+await sleep(1000) // let the opening transition finish
 await screenshot('settings-en')
 
 return { before, after, labels, options: names, title: document.title, lang: document.documentElement.lang }

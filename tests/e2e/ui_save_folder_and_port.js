@@ -4,11 +4,14 @@ const visible = (selector) => {
   const element = document.querySelector(selector)
   return element && element.getClientRects().length > 0 ? element : null
 }
+await waitFor(() => window.__tessel) // the page's script may still be starting
 const folder = '/nonexistent/tesselview-e2e-saved'
 const port = 20000 + Math.floor(Math.random() * 20000)
 
-if (!visible('.settings-dialog')) await click('.open-settings')
+// A fresh configuration opens the settings at start.
+await waitFor(() => visible('.settings-dialog'))
 await waitFor(() => document.querySelector('.settings-port input')?.value === '19790')
+await sleep(500) // the folder and language loads follow the port's
 // The native folder chooser cannot be driven from the page: put the chosen
 // folder into the field the way the chooser's answer does.
 await type('.settings-path input', folder)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "app/bridge/service_registry.h"
+#include "app/shell/main_window.h"
+
+namespace tessel {
+
+struct DesktopAppOptions {
+    // Makes the service operations callable; runs before the application.
+    std::function<void(ServiceRegistry&)> registerServices;
+    // The service's start hook, run once as the application starts running.
+    std::function<void()> serviceStartup;
+    // Runs once the main window exists, before it loads the start page.
+    std::function<void(const MainWindow&)> onWindowCreated;
+    ExternalOpener openExternal = openInDefaultBrowser;
+};
+
+// Builds the application around the embedded interface and runs it until
+// its last window closes, or SIGINT/SIGTERM quits it. Returns the exit
+// status 0; a failure to run ends the program with a fatal log line.
+int runDesktopApp(DesktopAppOptions options);
+
+// The application whose windows the desktop facilities act on.
+void setDesktopApplication(GtkApplication* application);
+
+}  // namespace tessel

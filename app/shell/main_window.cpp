@@ -1,0 +1,108 @@
+#include "app/shell/main_window.h"
+
+#include "app/log.h"
+#include "app/shell/gobject_ptr.h"
+#include "app/shell/interface_files.h"
+
+namespace tessel {
+namespace {
+
+constexpr GdkRGBA kBackground{27 / 255.0f, 38 / 255.0f, 54 / 255.0f, 1.0f};  // #1B2636
+
+void serveInterfaceFile(WebKitURISchemeRequest* request, gpointer) {
+    GErrorPtr error;
+    InterfaceFile file = lookupInterfaceFile(webkit_uri_scheme_request_get_path(request), error);
+    if (!file.contents) {
+        webkit_uri_scheme_request_finish_error(request, error.get());
+        return;
+    }
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(file.contents.get()));
+    webkit_uri_scheme_request_finish(request, stream.get(),
+                                     static_cast<gint64>(g_bytes_get_size(file.contents.get())),
+                                     file.mimeType.c_str());
+}
+
+bool isWebAddress(const char* uri) {
+    return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
+}
+
+bool isInterfaceAddress(const char* uri) {
+    return uri && (g_str_has_prefix(uri, kStartPage) || g_strcmp0(uri, "about:blank") == 0);
+}
+
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                      WebKitPolicyDecisionType type, gpointer openerData) {
+    auto& openExternal = *static_cast<ExternalOpener*>(openerData);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // WebKit's default
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!newWindow && isInterfaceAddress(uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    if (isWebAddress(uri)) openExternal(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
+void applyBackgroundStyle(GtkWindow* window) {
+    static GtkCssProvider* provider = [] {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, "window.tessel-main { background-color: #1B2636; }", -1);
+        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return css;
+    }();
+    (void)provider;
+    gtk_widget_add_css_class(GTK_WIDGET(window), "tessel-main");
+}
+
+}  // namespace
+
+void openInDefaultBrowser(const std::string& uri) {
+    GErrorSlot error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out())) {
+        GErrorPtr failure = error.take();
+        logLine("cannot open " + uri + ": " + (failure ? failure->message : "unknown error"));
+    }
+}
+
+void registerInterfaceScheme() {
+    webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), kInterfaceScheme,
+                                           serveInterfaceFile, nullptr, nullptr);
+}
+
+MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExternal) {
+    MainWindow main;
+    main.window = GTK_WINDOW(gtk_application_window_new(application));
+    gtk_window_set_title(main.window, "tesselview");
+    gtk_window_set_default_size(main.window, 1024, 768);
+    gtk_window_set_resizable(main.window, TRUE);
+    gtk_window_set_decorated(main.window, TRUE);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(main.window), FALSE);
+    applyBackgroundStyle(main.window);
+
+    main.view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    WebKitSettings* settings = webkit_web_view_get_settings(main.view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_web_view_set_zoom_level(main.view, 1.0);
+    webkit_web_view_set_background_color(main.view, &kBackground);
+
+    auto* opener = new ExternalOpener(std::move(openExternal));
+    g_signal_connect_data(main.view, "decide-policy", G_CALLBACK(decidePolicy), opener,
+                          [](gpointer data, GClosure*) { delete static_cast<ExternalOpener*>(data); },
+                          GConnectFlags(0));
+    g_signal_connect(main.view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
+    gtk_window_set_child(main.window, GTK_WIDGET(main.view));
+    return main;
+}
+
+void loadStartPage(const MainWindow& window) { webkit_web_view_load_uri(window.view, kStartPage); }
+
+}  // namespace tessel

@@ -1,0 +1,161 @@
+// The window test driver: runs the application's own start-up, window and
+// call bridge with a given configuration home, waits for the page, then
+// runs a scenario script in it and prints the scenario's result as JSON.
+//
+//   tessel-e2e --config-home DIR [--screenshot-dir DIR] [--timeout S] SCENARIO.js
+//
+// Exit status: 0 when the scenario returned, 1 when it threw (or the page
+// failed to load), 2 when it timed out, 64 for a bad command line.
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/config.h"
+#include "app/service/app_service.h"
+#include "app/shell/desktop_app.h"
+#include "app/shell/gobject_ptr.h"
+#include "store/library.h"
+#include "tests/e2e/test_service.h"
+
+namespace {
+
+struct Options {
+    std::string configHome;
+    std::string screenshotDir;
+    unsigned timeoutSeconds = 60;
+    std::string scenarioPath;
+};
+
+struct Run {
+    Options options;
+    std::string script;
+    tessel::e2e::TestServiceState testState;
+    WebKitWebView* view = nullptr;
+    bool started = false;
+    bool finished = false;
+    int status = 1;  // the window closed before the scenario ended
+};
+
+std::string readFile(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ok = static_cast<bool>(in) || in.eof();
+    return text.str();
+}
+
+bool parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (arg == "--config-home" || arg == "--screenshot-dir" || arg == "--timeout") {
+            const char* v = value();
+            if (!v) return false;
+            if (arg == "--config-home") options.configHome = v;
+            if (arg == "--screenshot-dir") options.screenshotDir = v;
+            if (arg == "--timeout") options.timeoutSeconds = static_cast<unsigned>(std::atoi(v));
+        } else if (options.scenarioPath.empty() && arg.rfind("--", 0) != 0) {
+            options.scenarioPath = arg;
+        } else {
+            return false;
+        }
+    }
+    return !options.configHome.empty() && !options.scenarioPath.empty() && options.timeoutSeconds > 0;
+}
+
+void finish(Run* run, int status, const std::string& output, bool toStandardOutput) {
+    if (run->finished) return;
+    run->finished = true;
+    run->status = status;
+    (toStandardOutput ? std::cout : std::cerr) << output << std::endl;
+    g_application_quit(g_application_get_default());
+}
+
+void onScenarioDone(GObject* view, GAsyncResult* result, gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    tessel::GErrorSlot error;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, error.out());
+    if (!value) {
+        tessel::GErrorPtr failure = error.take();
+        finish(run, 1, std::string("scenario failed: ") + (failure ? failure->message : "unknown error"),
+               false);
+        return;
+    }
+    tessel::GObjectPtr<JSCValue> owned(value);
+    std::string json = "null";
+    if (!jsc_value_is_undefined(value)) {
+        tessel::GCharPtr text(jsc_value_to_json(value, 0));
+        if (text) json = text.get();
+    }
+    finish(run, 0, json, true);
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || run->started) return;
+    run->started = true;
+    webkit_web_view_call_async_javascript_function(view, run->script.c_str(),
+                                                   static_cast<gssize>(run->script.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, onScenarioDone, run);
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    finish(static_cast<Run*>(data), 1,
+           std::string("page failed to load: ") + uri + ": " + error->message, false);
+    return FALSE;
+}
+
+gboolean onTimeout(gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    finish(run, 2,
+           "scenario timed out after " + std::to_string(run->options.timeoutSeconds) + " s", false);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto* run = new Run;  // lives until the process ends, like the shell
+    if (!parseOptions(argc, argv, run->options)) {
+        std::cerr << "usage: tessel-e2e --config-home DIR [--screenshot-dir DIR] [--timeout S] "
+                     "SCENARIO.js"
+                  << std::endl;
+        return 64;
+    }
+    bool ok = false;
+    std::string prelude = readFile(TESSEL_E2E_PRELUDE, ok);
+    std::string scenario = ok ? readFile(run->options.scenarioPath, ok) : "";
+    if (!ok) {
+        std::cerr << "cannot read " << run->options.scenarioPath << " or the helpers" << std::endl;
+        return 64;
+    }
+    run->script = prelude + "\n" + scenario;
+    run->testState.screenshotDir = run->options.screenshotDir;
+    g_setenv("XDG_CONFIG_HOME", run->options.configHome.c_str(), TRUE);
+
+    tessel::InitConfig();
+    tessel::InitDB();
+    tessel::DesktopAppOptions app;
+    app.registerServices = [run](tessel::ServiceRegistry& registry) {
+        tessel::registerAppService(registry);
+        tessel::e2e::registerTestService(registry, run->testState);
+    };
+    app.serviceStartup = tessel::ServiceStartup;
+    app.onWindowCreated = [run](const tessel::MainWindow& window) {
+        run->testState.window = window;
+        g_signal_connect(window.view, "load-changed", G_CALLBACK(onLoadChanged), run);
+        g_signal_connect(window.view, "load-failed", G_CALLBACK(onLoadFailed), run);
+        g_timeout_add_seconds(run->options.timeoutSeconds, onTimeout, run);
+    };
+    app.openExternal = [run](const std::string& uri) { run->testState.recordExternal(uri); };
+    tessel::runDesktopApp(std::move(app));
+    return run->status;
+}
