@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,6 +194,9 @@ bool isPassingAcceptError(int error) {
 void runVideoServer(const Config& config, EventSink& events, std::FILE* out,
                     const std::function<void()>& onListening) {
     const int port = config.effectivePort();
+    // sendfile(2) has no MSG_NOSIGNAL: a player that drops a connection
+    // mid-stream must end that stream, not the whole program.
+    signal(SIGPIPE, SIG_IGN);
     asio::io_context io;
     tcp::acceptor acceptor(io);
     boost::system::error_code error;

@@ -4,6 +4,7 @@
 //   load_client ranges PORT TARGET FILE_SIZE REQUESTS CONNECTIONS
 //   load_client streams PORT TARGET FILE_SIZE CLIENTS TOTAL_BYTES
 #include <algorithm>
+#include <limits>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
@@ -39,7 +40,7 @@ struct Fetcher {
         if (!range.empty()) request.set(http::field::range, range);
         http::write(socket, request);
         http::response_parser<http::buffer_body> parser;
-        parser.body_limit(boost::none);
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         http::read_header(socket, buffer, parser);
         long long total = 0;
         while (!parser.is_done()) {

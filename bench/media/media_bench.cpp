@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         long long entries = 0;
         const auto start = Clock::now();
         tessel::walkFolder(argv[2], [&](const tessel::WalkEntry&) { ++entries; });
-        std::printf("%.3f %lld\n", since(start), entries);
+        std::printf("%.4f %lld\n", since(start), entries);
         return 0;
     }
     return 2;

@@ -5,6 +5,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -52,7 +53,7 @@ private:
     Reply read(bool headOnly) {
         namespace http = boost::beast::http;
         http::response_parser<http::string_body> parser;
-        parser.body_limit(boost::none);
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         parser.skip(headOnly);
         http::read(socket_, buffer_, parser);
         const auto& response = parser.get();

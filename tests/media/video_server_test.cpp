@@ -373,6 +373,23 @@ TEST_F(VideoServerTest, UnreadableFileIsForbidden) {
     ASSERT_TRUE(client) << "the server as nobody never listened";
 }
 
+TEST_F(VideoServerTest, ClientLeavingMidStreamDoesNotStopTheServer) {
+    writeFile(folder() + "/long.mkv", std::string(32 << 20, 'x'));
+    for (int i = 0; i < 3; ++i) {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect({boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(port_)});
+        const std::string request = "GET /video/long.mkv HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                    std::to_string(port_) + "\r\n\r\n";
+        boost::asio::write(socket, boost::asio::buffer(request));
+        char some[4096];
+        socket.read_some(boost::asio::buffer(some));
+        socket.close();  // unread data makes this a reset
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(HttpClient(port_).send("GET", "/video/a.mp4").status, 200u);
+}
+
 TEST_F(VideoServerTest, ManyStreamsAtOnce) {
     std::string big(8 << 20, '\0');
     std::mt19937 random(7);
