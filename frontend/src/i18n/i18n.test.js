@@ -82,6 +82,8 @@ describe('translate', () => {
         ['ja', 'category.deleteTagConfirm', { name: '{port}' }, 'タグ「{port}」を削除しますか？'],
         ['zh-TW', 'settings.portInvalid', { port: 2 }, '連接埠需為 1-65535 的整數'],
         ['en', 'playlist.noTags', { unused: 1 }, 'No Tags'],
+        ['en', 'settings.portChanged', null, 'Port changed to {port}; server is listening again'],
+        ['ja', 'settings.portChanged', { port: 443 }, 'ポートを 443 に変更しました。サーバーを再起動しました'],
     ];
     it.each(cases)('%s %s %j', (code, key, parameters, expected) => {
         applyLanguage(code);

@@ -47,10 +47,11 @@ export function translate(key, parameters = {}) {
     if (text === undefined) {
         return key;
     }
-    if (Object.keys(parameters).length === 0) {
+    const values = parameters ?? {};
+    if (Object.keys(values).length === 0) {
         return text;
     }
     return text.replace(PLACEHOLDER, (placeholder, name) =>
-        Object.hasOwn(parameters, name) ? String(parameters[name]) : placeholder,
+        Object.hasOwn(values, name) ? String(values[name]) : placeholder,
     );
 }
