@@ -12,7 +12,7 @@ const trackTop = () =>
 
 // A fresh configuration opens the settings at start; put them aside first.
 await waitFor(() => visible('.settings-dialog'))
-await sleep(300)
+await sleep(1000) // a port conflict at start, if any, has opened it by now
 await click('.settings-cancel')
 await waitFor(() => !visible('.settings-dialog'))
 await click('.open-about')

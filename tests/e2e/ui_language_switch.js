@@ -12,6 +12,7 @@ const visibleTexts = () =>
 // A folder is needed to confirm; any text is stored, and scanning a missing folder finds nothing.
 // The fresh configuration opens the settings at start; reopen them once a folder is stored.
 await waitFor(() => visible('.settings-dialog'))
+await sleep(1000) // a port conflict at start, if any, has opened it by now
 await click('.settings-cancel')
 await waitFor(() => !visible('.settings-dialog'))
 await call('AppService', 'SaveAppVideoPath', '/nonexistent/tesselview-e2e-clips')
