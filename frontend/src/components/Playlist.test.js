@@ -1,0 +1,346 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount } from '@vue/test-utils';
+import ElementPlus from 'element-plus';
+
+vi.mock('../api/appService.js', () => ({
+    GetCategories: vi.fn(),
+    GetFilteredVideos: vi.fn(),
+}));
+
+import * as service from '../api/appService.js';
+import { Category, Video } from '../api/models.js';
+import { applyLanguage } from '../i18n/index.js';
+import Playlist from './Playlist.vue';
+
+// Two categories share the tag 7 ("Blue"); category 9 offers no tags.
+const CATEGORIES = [
+    { id: 5, name: 'Mood', tags: [{ id: 7, name: 'Blue' }, { id: 3, name: 'Calm' }] },
+    { id: 2, name: 'Colour', tags: [{ id: 12, name: 'Red' }, { id: 7, name: 'Blue' }] },
+    { id: 9, name: 'Empty', tags: [] },
+].map((source) => Category.createFrom(source));
+
+const clip = (id, title = `clip ${id}`) => new Video({ id, title, url: `http://127.0.0.1:19790/video/${id}.mp4` });
+const LIBRARY = [clip(1), clip(2), clip(3)];
+
+let wrapper;
+let filterCalls;
+
+function backEnd({ categories = CATEGORIES, categoriesFail = null } = {}) {
+    filterCalls = [];
+    vi.mocked(service.GetCategories).mockImplementation(async () => {
+        if (categoriesFail) {
+            throw categoriesFail;
+        }
+        return categories;
+    });
+    vi.mocked(service.GetFilteredVideos).mockImplementation(async (terms, minRating) => {
+        filterCalls.push([terms, minRating]);
+        return [clip(2)];
+    });
+}
+
+async function mountPanel(props = {}) {
+    wrapper = mount(Playlist, {
+        props: { videos: LIBRARY, currentVideo: null, playMode: 'sequential', ...props },
+        global: { plugins: [ElementPlus] },
+        attachTo: document.body,
+    });
+    await flushPromises();
+}
+
+const find = (selector) => wrapper.element.querySelector(selector);
+const chip = (categoryName, tagName) =>
+    [
+        ...[...wrapper.element.querySelectorAll('.filter-category')]
+            .find((block) => block.querySelector('.filter-category-name').textContent.trim() === categoryName)
+            .querySelectorAll('.filter-chip'),
+    ].find((element) => element.textContent.trim() === tagName);
+const selectedChips = () =>
+    [...wrapper.element.querySelectorAll('.filter-category')].flatMap((block) =>
+        [...block.querySelectorAll('.filter-chip.selected')].map(
+            (element) => `${block.querySelector('.filter-category-name').textContent.trim()}/${element.textContent.trim()}`,
+        ),
+    );
+const star = (k) => wrapper.element.querySelectorAll('.rating-stars .el-rate__item')[k - 1];
+const clearDisabled = () => find('.clear-filter').disabled;
+
+async function openFilter() {
+    find('.filter-toggle').click();
+    await flushPromises();
+}
+
+async function clickOn(element) {
+    element.click();
+    await flushPromises();
+}
+
+beforeEach(() => {
+    vi.clearAllMocks();
+    applyLanguage('en');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+afterEach(() => {
+    wrapper?.unmount();
+    document.body.innerHTML = '';
+    vi.restoreAllMocks();
+});
+
+describe('filter terms sent to the service', () => {
+    // Each step is [category, tag] of a chip click, or a star number.
+    const cases = [
+        ['one chip', [['Mood', 'Calm']], [[{ category_id: 5, tag_ids: [3] }], 0]],
+        [
+            'categories ascending by id and tags ascending, whatever the click order',
+            [['Mood', 'Blue'], ['Colour', 'Red'], ['Mood', 'Calm']],
+            [[{ category_id: 2, tag_ids: [12] }, { category_id: 5, tag_ids: [3, 7] }], 0],
+        ],
+        [
+            'a tag in two categories is selected in each on its own',
+            [['Colour', 'Blue'], ['Mood', 'Blue']],
+            [[{ category_id: 2, tag_ids: [7] }, { category_id: 5, tag_ids: [7] }], 0],
+        ],
+        [
+            'a category whose tags were all unselected sends no term',
+            [['Colour', 'Red'], ['Mood', 'Blue'], ['Colour', 'Red']],
+            [[{ category_id: 5, tag_ids: [7] }], 0],
+        ],
+        ['unselecting the last tag asks again with no terms', [['Mood', 'Calm'], ['Mood', 'Calm']], [[], 0]],
+        ['stars alone', [3], [[], 3]],
+        ['stars with a tag', [['Mood', 'Calm'], 4], [[{ category_id: 5, tag_ids: [3] }], 4]],
+        ['the star of the current rating clears it', [['Mood', 'Calm'], 2, 2], [[{ category_id: 5, tag_ids: [3] }], 0]],
+    ];
+
+    it.each(cases)('%s', async (_name, steps, lastCall) => {
+        backEnd();
+        await mountPanel();
+        await openFilter();
+        for (const step of steps) {
+            await clickOn(typeof step === 'number' ? star(step) : chip(...step));
+        }
+        expect(filterCalls).toHaveLength(steps.length);
+        expect(filterCalls.at(-1)).toEqual(lastCall);
+        expect(wrapper.emitted('filtered')).toHaveLength(steps.length);
+        expect(find('.filter-section')).not.toBeNull();
+    });
+
+    it('marks a shared tag only in the category where it was picked', async () => {
+        backEnd();
+        await mountPanel();
+        await openFilter();
+        await clickOn(chip('Colour', 'Blue'));
+        expect(selectedChips()).toEqual(['Colour/Blue']);
+    });
+
+    it('reports the answer as the filtered list, and an empty list for none', async () => {
+        backEnd();
+        vi.mocked(service.GetFilteredVideos).mockResolvedValueOnce([clip(3)]).mockResolvedValueOnce(null);
+        await mountPanel();
+        await openFilter();
+        await clickOn(chip('Mood', 'Calm'));
+        await clickOn(chip('Mood', 'Blue'));
+        expect(wrapper.emitted('filtered').map(([list]) => list.map((video) => video.id))).toEqual([[3], []]);
+    });
+
+    it('logs a failed filter and reports nothing', async () => {
+        backEnd();
+        const failure = new Error('database is locked');
+        vi.mocked(service.GetFilteredVideos).mockRejectedValue(failure);
+        await mountPanel();
+        await openFilter();
+        await clickOn(chip('Mood', 'Calm'));
+        expect(wrapper.emitted('filtered')).toBeUndefined();
+        expect(console.error).toHaveBeenCalledWith('Failed to filter videos:', failure);
+    });
+
+    it('lets the answer to the latest request stand when answers come back out of order', async () => {
+        backEnd();
+        const pending = [];
+        vi.mocked(service.GetFilteredVideos).mockImplementation(
+            () => new Promise((resolve) => pending.push(resolve)),
+        );
+        await mountPanel();
+        await openFilter();
+        await clickOn(chip('Mood', 'Calm'));
+        await clickOn(chip('Colour', 'Red'));
+        pending[1]([clip(1)]);
+        await flushPromises();
+        pending[0]([clip(2), clip(3)]);
+        await flushPromises();
+        expect(wrapper.emitted('filtered').map(([list]) => list.map((video) => video.id))).toEqual([[1]]);
+    });
+});
+
+describe('clear button', () => {
+    const cases = [
+        ['nothing chosen', [], true],
+        ['a tag chosen', [['Mood', 'Calm']], false],
+        ['a rating chosen', [2], false],
+        ['a tag chosen and unchosen again', [['Mood', 'Calm'], ['Mood', 'Calm']], true],
+        ['a rating set and cleared by its own star', [2, 2], true],
+    ];
+
+    it.each(cases)('is disabled: %s', async (_name, steps, disabled) => {
+        backEnd();
+        await mountPanel();
+        await openFilter();
+        for (const step of steps) {
+            await clickOn(typeof step === 'number' ? star(step) : chip(...step));
+        }
+        expect(clearDisabled()).toBe(disabled);
+    });
+
+    it('drops every selection and the rating, asks for everything, and keeps the section open', async () => {
+        backEnd();
+        await mountPanel();
+        await openFilter();
+        await clickOn(chip('Mood', 'Calm'));
+        await clickOn(chip('Colour', 'Blue'));
+        await clickOn(star(4));
+        const litStars = () => wrapper.element.querySelectorAll('.rating-stars .el-rate__icon.is-active').length;
+        expect(litStars()).toBe(4);
+        await clickOn(find('.clear-filter'));
+        expect(filterCalls.at(-1)).toEqual([[], 0]);
+        expect(selectedChips()).toEqual([]);
+        expect(litStars()).toBe(0);
+        expect(clearDisabled()).toBe(true);
+        expect(find('.filter-section')).not.toBeNull();
+    });
+});
+
+describe('filter section', () => {
+    // Where the click lands once the section is open, and whether it stays open.
+    const cases = [
+        ['the section title', false, () => find('.filter-title')],
+        ['a category name', false, () => find('.filter-category-name')],
+        ['empty space in the section', false, () => find('.filter-section')],
+        ['the no-tags note', false, () => find('.filter-no-tags')],
+        ['a chip', true, () => chip('Mood', 'Calm')],
+        ['the rating label', true, () => find('.rating-label')],
+        ['a star', true, () => star(1)],
+        ['the clear button', true, () => find('.clear-filter')],
+        ['the disabled clear button', true, () => find('.clear-holder')],
+        ['the filter button', false, () => find('.filter-toggle')],
+    ];
+
+    it.each(cases)('a click on %s: stays open = %s', async (_name, staysOpen, target) => {
+        backEnd();
+        await mountPanel();
+        await openFilter();
+        await clickOn(target());
+        expect(find('.filter-section') !== null).toBe(staysOpen);
+    });
+
+    it('shows each category with its tags in order, and the no-tags note for one without', async () => {
+        backEnd();
+        await mountPanel();
+        await openFilter();
+        const blocks = [...wrapper.element.querySelectorAll('.filter-category')].map((block) => [
+            block.querySelector('.filter-category-name').textContent.trim(),
+            [...block.querySelectorAll('.filter-chip')].map((element) => element.textContent.trim()),
+            block.querySelector('.filter-no-tags')?.textContent.trim() ?? null,
+        ]);
+        expect(blocks).toEqual([
+            ['Mood', ['Blue', 'Calm'], null],
+            ['Colour', ['Red', 'Blue'], null],
+            ['Empty', [], 'No Tags'],
+        ]);
+    });
+
+    const loads = [
+        ['loads once at creation when the answer has categories', null, CATEGORIES, 1],
+        ['loads again on opening after an empty answer', null, [], 2],
+        ['loads again on opening after a failed load', new Error('bridge down'), CATEGORIES, 2],
+    ];
+
+    it.each(loads)('%s', async (_name, failure, categories, expectedLoads) => {
+        backEnd({ categories, categoriesFail: failure });
+        await mountPanel();
+        if (failure) {
+            expect(console.error).toHaveBeenCalledWith('Failed to fetch categories:', failure);
+        }
+        await openFilter();
+        expect(service.GetCategories).toHaveBeenCalledTimes(expectedLoads);
+    });
+
+    it('a new opening starts with no selection and rating 0', async () => {
+        backEnd();
+        await mountPanel();
+        await openFilter();
+        await clickOn(chip('Mood', 'Calm'));
+        wrapper.unmount();
+        await mountPanel();
+        await openFilter();
+        expect(selectedChips()).toEqual([]);
+        expect(clearDisabled()).toBe(true);
+    });
+});
+
+describe('header and list', () => {
+    const modes = [
+        ['sequential', '.mode-sequential', 'sequential'],
+        ['random', '.mode-random', 'random'],
+    ];
+
+    it.each(modes)('marks the %s button and reports its own mode on a click', async (mode, selector, emitted) => {
+        backEnd();
+        await mountPanel({ playMode: mode });
+        expect([...wrapper.element.querySelectorAll('.mode-button.active')]).toEqual([find(selector)]);
+        await clickOn(find(selector === '.mode-random' ? '.mode-sequential' : '.mode-random'));
+        await clickOn(find(selector));
+        expect(wrapper.emitted('play-mode-change').at(-1)).toEqual([emitted]);
+    });
+
+    it('shows one row per record with its title, the current one marked', async () => {
+        backEnd();
+        const long = clip(4, 'a'.repeat(120));
+        await mountPanel({ videos: [...LIBRARY, long], currentVideo: LIBRARY[1] });
+        const rows = [...wrapper.element.querySelectorAll('.playlist-item')];
+        expect(rows.map((row) => row.textContent.trim())).toEqual(['clip 1', 'clip 2', 'clip 3', long.title]);
+        expect(rows.map((row) => row.classList.contains('active'))).toEqual([false, true, false, false]);
+    });
+
+    it('marks by id, so a record from a newer list of the same clip is current too', async () => {
+        backEnd();
+        await mountPanel({ currentVideo: clip(3) });
+        expect(find('.playlist-item.active').textContent.trim()).toBe('clip 3');
+    });
+
+    it('marks no row when the current clip is not in the list', async () => {
+        backEnd();
+        await mountPanel({ currentVideo: clip(99) });
+        expect(find('.playlist-item.active')).toBeNull();
+    });
+
+    it('emits play-video with the clicked record and stays open', async () => {
+        backEnd();
+        await mountPanel();
+        await clickOn(wrapper.element.querySelectorAll('.playlist-item')[2]);
+        expect(wrapper.emitted('play-video')).toEqual([[LIBRARY[2]]]);
+        expect(wrapper.emitted('close')).toBeUndefined();
+    });
+
+    it('shows the empty text for an empty list', async () => {
+        backEnd();
+        await mountPanel({ videos: [] });
+        expect(find('.playlist-empty').textContent.trim()).toBe('No videos');
+        expect(wrapper.element.querySelectorAll('.playlist-item')).toHaveLength(0);
+    });
+
+    it('draws only the rows near the view of a long list', async () => {
+        backEnd();
+        const many = Array.from({ length: 20000 }, (_, index) => clip(index + 1));
+        await mountPanel({ videos: many });
+        const drawn = wrapper.element.querySelectorAll('.playlist-item').length;
+        expect(drawn).toBeGreaterThan(10);
+        expect(drawn).toBeLessThan(100);
+        expect(find('.playlist-item').textContent.trim()).toBe('clip 1');
+    });
+
+    it('emits close from the close button', async () => {
+        backEnd();
+        await mountPanel();
+        await clickOn(find('.close-button'));
+        expect(wrapper.emitted('close')).toHaveLength(1);
+    });
+});
