@@ -114,7 +114,7 @@ protected:
     std::unique_ptr<AppService> service;
     ServiceRegistry registry;
     std::unique_ptr<CallDispatcher> dispatcher;
-    int nextId = 0;
+    std::atomic<int> nextId{0};
 };
 
 }  // namespace tessel::testing
