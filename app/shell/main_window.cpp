@@ -1,5 +1,9 @@
 #include "app/shell/main_window.h"
 
+#include <libsoup/soup.h>
+
+#include <string>
+
 #include "app/log.h"
 #include "app/shell/gobject_ptr.h"
 #include "app/shell/interface_files.h"
@@ -16,10 +20,18 @@ void serveInterfaceFile(WebKitURISchemeRequest* request, gpointer) {
         webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
+    gsize size = g_bytes_get_size(file.contents.get());
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(file.contents.get()));
-    webkit_uri_scheme_request_finish(request, stream.get(),
-                                     static_cast<gint64>(g_bytes_get_size(file.contents.get())),
-                                     file.mimeType.c_str());
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response.get(), file.mimeType.c_str());
+    // Scripts read the type from the headers (fetch), so it is sent there too.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", file.mimeType.c_str());
+    soup_message_headers_replace(headers, "Content-Length", std::to_string(size).c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 bool isWebAddress(const char* uri) {
