@@ -253,7 +253,7 @@ export const messages = {
             orientation: '横/縦の切り替え',
             orientationShort: '横/縦',
             settings: '設定',
-            about: '情報',
+            about: 'アプリについて',
         },
         playlist: {
             title: 'プレイリスト',
