@@ -1,48 +1,119 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import ElementPlus from 'element-plus';
+import { defineComponent, h } from 'vue';
 
 vi.mock('./api/appService.js', () => ({
     CheckServerPort: vi.fn(async () => 19790),
     CheckVideoPath: vi.fn(),
     CheckLanguage: vi.fn(),
+    GetVideoList: vi.fn(),
     SelectDirectory: vi.fn(),
     SaveAppVideoPath: vi.fn(),
     SetServerPort: vi.fn(),
     SetLanguage: vi.fn(),
+    ToggleFullscreen: vi.fn(),
+    UpdateVideoOrientation: vi.fn(),
+    UpdateVideoQuality: vi.fn(),
     onBackendEvent: vi.fn(),
+}));
+
+// The player stands in for xgplayer: it reports whether it plays and
+// records what the root view asks of it.
+const fakePlayer = { playing: false, portrait: false, calls: [] };
+vi.mock('./components/Player.vue', () => ({
+    default: defineComponent({
+        name: 'Player',
+        props: { video: { type: Object, default: null } },
+        emits: ['ended', 'fullscreen-change'],
+        setup(_props, { expose }) {
+            expose({
+                isPlaying: () => fakePlayer.playing,
+                pausePlayback: () => fakePlayer.calls.push('pause'),
+                resumePlayback: () => fakePlayer.calls.push('resume'),
+                toggleOrientation: () => {
+                    fakePlayer.calls.push('orientation');
+                    fakePlayer.portrait = !fakePlayer.portrait;
+                    return fakePlayer.portrait;
+                },
+            });
+            return () => h('div', { class: 'player-container' });
+        },
+    }),
 }));
 
 import * as service from './api/appService.js';
 import { applyLanguage, currentLanguage } from './i18n/index.js';
 import App from './App.vue';
+import ControlPanel from './components/ControlPanel.vue';
 import SettingsDialog from './components/SettingsDialog.vue';
+
+const clip = (id) => ({ id, title: `clip ${id}`, quality_score: 0, vertical_screen: 0, url: `http://x/${id}` });
 
 let wrapper;
 let emitEvent;
+let unsubscribe;
+let windowFullscreen;
 
-async function start({ language, folder }) {
-    const answer = (value) => async () => {
-        if (value instanceof Error) throw value;
-        return value;
-    };
+const answer = (value) => async () => {
+    if (value instanceof Error) throw value;
+    return value;
+};
+
+async function start({ language = 'zh-CN', folder = '/clips', list = [] } = {}) {
     vi.mocked(service.CheckLanguage).mockImplementation(answer(language));
     vi.mocked(service.CheckVideoPath).mockImplementation(answer(folder));
+    vi.mocked(service.GetVideoList).mockImplementation(answer(list));
+    unsubscribe = vi.fn();
     vi.mocked(service.onBackendEvent).mockImplementation((name, callback) => {
         emitEvent = (eventName) => eventName === name && callback({ name: eventName, data: 8080 });
-        return vi.fn();
+        return unsubscribe;
     });
+    windowFullscreen = false;
+    vi.mocked(service.ToggleFullscreen).mockImplementation(async () => {
+        windowFullscreen = !windowFullscreen;
+        return windowFullscreen;
+    });
+    Object.assign(fakePlayer, { playing: false, portrait: false, calls: [] });
     vi.stubGlobal('fetch', vi.fn(async () => new Response('[]')));
     wrapper = mount(App, { global: { plugins: [ElementPlus] }, attachTo: document.body });
     await flushPromises();
 }
 
-const settingsOpen = () => wrapper.findComponent(SettingsDialog).props('modelValue');
+// The root view's own settings dialog, beside the control bar's.
+// It comes after the control bar's in the view.
+const rootSettings = () => wrapper.findAllComponents(SettingsDialog).at(-1);
+const settingsOpen = () => rootSettings().props('modelValue');
+const bar = () => wrapper.findComponent(ControlPanel);
+const barShown = () => bar().element.style.display !== 'none';
+const bossShown = () => document.querySelector('.boss-mask') !== null;
+const player = () => wrapper.findComponent({ name: 'Player' });
+
+function keyDown(target, init) {
+    const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+    target.dispatchEvent(event);
+    return event;
+}
+
+async function escape(target = document.body) {
+    const event = keyDown(target, { key: 'Escape' });
+    await flushPromises();
+    return event;
+}
+
+async function enterFullscreen() {
+    // The player's own toggle has already changed the window; it reports the result.
+    windowFullscreen = true;
+    player().vm.$emit('fullscreen-change', true);
+    await flushPromises();
+}
 
 afterEach(() => {
     wrapper?.unmount();
     document.body.innerHTML = '';
     vi.unstubAllGlobals();
+    vi.useRealTimers();
+    vi.clearAllMocks();
     applyLanguage('zh-CN');
 });
 
@@ -57,13 +128,270 @@ describe('start', () => {
         await start(stored);
         expect(currentLanguage.value).toBe(expected.language);
         expect(settingsOpen()).toBe(expected.settings);
+        expect(service.GetVideoList).toHaveBeenCalledTimes(1);
+    });
+
+    it('loads the list without making a clip current', async () => {
+        await start({ list: [clip(1), clip(2)] });
+        expect(bar().props('videoList').map((video) => video.id)).toEqual([1, 2]);
+        expect(bar().props('currentVideo')).toBeNull();
+        expect(player().props('video')).toBeNull();
+    });
+
+    it.each([
+        ['an error', new Error('bridge down'), 1],
+        ['null', null, 0],
+    ])('a first list load answering %s leaves the list empty', async (_name, result, logged) => {
+        const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+        await start({ list: result });
+        expect(bar().props('videoList')).toEqual([]);
+        expect(log.mock.calls.filter(([text]) => text === 'Failed to load video list:')).toHaveLength(logged);
+        log.mockRestore();
     });
 
     it('opens the settings when the back end reports a port conflict', async () => {
-        await start({ language: 'zh-CN', folder: '/clips' });
+        await start();
         expect(service.onBackendEvent).toHaveBeenCalledWith('server-port-conflict', expect.any(Function));
         emitEvent('server-port-conflict');
         await flushPromises();
         expect(settingsOpen()).toBe(true);
+    });
+
+    it('subscribes, installs the key handler and starts the clock before the first call returns', async () => {
+        vi.mocked(service.CheckLanguage).mockImplementation(() => new Promise(() => {}));
+        vi.mocked(service.onBackendEvent).mockImplementation(() => vi.fn());
+        vi.stubGlobal('fetch', vi.fn(async () => new Response('[]')));
+        wrapper = mount(App, { global: { plugins: [ElementPlus] }, attachTo: document.body });
+        await flushPromises();
+        expect(service.onBackendEvent).toHaveBeenCalled();
+        expect(service.CheckVideoPath).not.toHaveBeenCalled();
+        await escape();
+        expect(bossShown()).toBe(true);
+    });
+});
+
+describe('key handler', () => {
+    const targets = {
+        body: () => document.body,
+        input: () => document.body.appendChild(document.createElement('input')),
+        textarea: () => document.body.appendChild(document.createElement('textarea')),
+        editable: () => {
+            const element = document.body.appendChild(document.createElement('div'));
+            element.contentEditable = 'true';
+            return element;
+        },
+        button: () => document.body.appendChild(document.createElement('button')),
+    };
+    const cases = [
+        // name, target, key event, boss shown afterwards
+        ['Escape on the page', 'body', { key: 'Escape' }, true],
+        ['key code 27', 'body', { key: 'Esc', keyCode: 27 }, true],
+        ['Escape on a button', 'button', { key: 'Escape' }, true],
+        ['Escape in a text field', 'input', { key: 'Escape' }, false],
+        ['Escape in a text area', 'textarea', { key: 'Escape' }, false],
+        ['Escape in editable content', 'editable', { key: 'Escape' }, false],
+        ['another key', 'body', { key: 'Enter' }, false],
+    ];
+    it.each(cases)('%s', async (_name, targetName, init, taken) => {
+        await start();
+        const target = targets[targetName]();
+        const seenBelow = vi.fn();
+        target.addEventListener('keydown', seenBelow);
+        const event = keyDown(target, init);
+        await flushPromises();
+        expect(bossShown()).toBe(taken);
+        expect(event.defaultPrevented).toBe(taken);
+        expect(seenBelow).toHaveBeenCalledTimes(taken ? 0 : 1);
+    });
+
+    it('counts every auto-repeated key-down as a press', async () => {
+        await start();
+        // Held down: the presses come without waiting for anything in between.
+        let total = 0;
+        for (const presses of [3, 2, 1]) {
+            for (let press = 0; press < presses; press++) {
+                keyDown(document.body, { key: 'Escape', repeat: press > 0 });
+            }
+            total += presses;
+            await flushPromises();
+            expect(bossShown()).toBe(total % 2 === 1);
+        }
+    });
+
+    it('drops Escape while the window has not answered a fullscreen change', async () => {
+        await start();
+        await enterFullscreen();
+        let answerWindow;
+        vi.mocked(service.ToggleFullscreen).mockImplementation(
+            () => new Promise((resolve) => (answerWindow = resolve)),
+        );
+        await escape();
+        await escape(); // the window is still leaving fullscreen
+        expect(service.ToggleFullscreen).toHaveBeenCalledTimes(1);
+        answerWindow(false);
+        await flushPromises();
+        expect(bossShown()).toBe(true);
+        expect(barShown()).toBe(true);
+    });
+
+    it('is removed with the view, as are the clock and the subscription', async () => {
+        vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+        await start();
+        expect(vi.getTimerCount()).toBeGreaterThan(0);
+        wrapper.unmount();
+        wrapper = null;
+        expect(vi.getTimerCount()).toBe(0);
+        expect(unsubscribe).toHaveBeenCalledTimes(1);
+        const event = keyDown(document.body, { key: 'Escape' });
+        expect(event.defaultPrevented).toBe(false);
+    });
+});
+
+describe('boss screen', () => {
+    const cases = [
+        // playing, fullscreen
+        [false, false],
+        [true, false],
+        [false, true],
+        [true, true],
+    ];
+    it.each(cases)('playing %s, fullscreen %s: hides all and brings it back', async (playing, fullscreen) => {
+        await start();
+        fakePlayer.playing = playing;
+        if (fullscreen) await enterFullscreen();
+        expect(barShown()).toBe(!fullscreen);
+
+        await escape();
+        expect(bossShown()).toBe(true);
+        expect(document.querySelector('.boss-clock').textContent).toMatch(/^\d\d:\d\d:\d\d$/);
+        expect(document.querySelector('.boss-hint').textContent).toBe('系统待机中');
+        expect(fakePlayer.calls).toEqual(playing ? ['pause'] : []);
+        expect(windowFullscreen).toBe(false);
+        expect(barShown()).toBe(true);
+
+        await escape();
+        expect(bossShown()).toBe(false);
+        expect(fakePlayer.calls).toEqual(playing ? ['pause', 'resume'] : []);
+        expect(windowFullscreen).toBe(fullscreen);
+        expect(barShown()).toBe(!fullscreen);
+        expect(service.ToggleFullscreen).toHaveBeenCalledTimes(fullscreen ? 2 : 0);
+
+        // A second round starts from a clean slate: paused now, no resume follows.
+        fakePlayer.playing = false;
+        fakePlayer.calls = [];
+        await escape();
+        await escape();
+        expect(fakePlayer.calls).toEqual([]);
+    });
+
+    it('ticks the clock every second while it shows', async () => {
+        vi.useFakeTimers({ toFake: ['setInterval', 'Date'] });
+        vi.setSystemTime(new Date(2024, 5, 1, 9, 5, 7));
+        await start();
+        await escape();
+        expect(document.querySelector('.boss-clock').textContent).toBe('09:05:07');
+        vi.advanceTimersByTime(2000);
+        await flushPromises();
+        expect(document.querySelector('.boss-clock').textContent).toBe('09:05:09');
+    });
+
+    it('leaves a port conflict to open the settings behind it', async () => {
+        await start();
+        await escape();
+        emitEvent('server-port-conflict');
+        await flushPromises();
+        expect(settingsOpen()).toBe(true);
+        expect(bossShown()).toBe(true);
+    });
+});
+
+describe('fullscreen report', () => {
+    it.each([
+        [true, false],
+        [false, true],
+    ])('fullscreen %s shows the bar: %s', async (fullscreen, shown) => {
+        await start();
+        player().vm.$emit('fullscreen-change', true);
+        player().vm.$emit('fullscreen-change', fullscreen);
+        await flushPromises();
+        expect(barShown()).toBe(shown);
+    });
+});
+
+describe('list loads', () => {
+    function deferredLists() {
+        const pending = [];
+        vi.mocked(service.GetVideoList).mockImplementation(
+            () => new Promise((resolve, reject) => pending.push({ resolve, reject })),
+        );
+        return pending;
+    }
+
+    it('a saved setting in either dialog reloads the list', async () => {
+        await start({ list: [clip(1)] });
+        vi.mocked(service.GetVideoList).mockImplementation(answer([clip(1), clip(2)]));
+        bar().vm.$emit('settings-saved');
+        await flushPromises();
+        expect(bar().props('videoList')).toHaveLength(2);
+        vi.mocked(service.GetVideoList).mockImplementation(answer([clip(3)]));
+        rootSettings().vm.$emit('saved');
+        await flushPromises();
+        expect(bar().props('videoList').map((video) => video.id)).toEqual([3]);
+    });
+
+    it('the answer to the latest request stands', async () => {
+        await start({ list: [clip(1)] });
+        const pending = deferredLists();
+        bar().vm.$emit('settings-saved');
+        bar().vm.$emit('toggle-playlist');
+        pending[1].resolve([clip(2)]);
+        await flushPromises();
+        pending[0].resolve([clip(3)]);
+        await flushPromises();
+        expect(bar().props('videoList').map((video) => video.id)).toEqual([2]);
+    });
+
+    it('a failed reload keeps the list', async () => {
+        await start({ list: [clip(1)] });
+        const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+        const pending = deferredLists();
+        bar().vm.$emit('settings-saved');
+        pending[0].reject(new Error('gone'));
+        await flushPromises();
+        expect(bar().props('videoList').map((video) => video.id)).toEqual([1]);
+        log.mockRestore();
+    });
+
+    it('closing the playlist does not reload', async () => {
+        await start();
+        bar().vm.$emit('toggle-playlist');
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        expect(service.GetVideoList).toHaveBeenCalledTimes(2);
+    });
+});
+
+describe('without a current clip', () => {
+    it('a rating is not stored', async () => {
+        await start({ list: [clip(1)] });
+        bar().vm.$emit('rate-video', 4);
+        await flushPromises();
+        expect(service.UpdateVideoQuality).not.toHaveBeenCalled();
+    });
+
+    it('the picture turns and nothing is stored', async () => {
+        await start({ list: [clip(1)] });
+        bar().vm.$emit('toggle-orientation');
+        await flushPromises();
+        expect(fakePlayer.calls).toEqual(['orientation']);
+        expect(service.UpdateVideoOrientation).not.toHaveBeenCalled();
+    });
+
+    it.each(['play-next', 'play-prev'])('%s changes nothing', async (step) => {
+        await start({ list: [clip(1), clip(2)] });
+        bar().vm.$emit(step);
+        player().vm.$emit('ended');
+        await flushPromises();
+        expect(player().props('video')).toBeNull();
     });
 });

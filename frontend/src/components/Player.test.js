@@ -1,0 +1,196 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount } from '@vue/test-utils';
+
+vi.mock('../api/appService.js', () => ({ ToggleFullscreen: vi.fn() }));
+
+import * as service from '../api/appService.js';
+import Player from './Player.vue';
+
+// The real xgplayer runs on the test page; only the window's fullscreen
+// toggle is replaced.
+let wrapper;
+let loads;
+
+const clip = (id, vertical_screen = 0, url = `http://127.0.0.1:19790/video/clip${id}.mp4`) => ({
+    id,
+    title: `clip ${id}`,
+    vertical_screen,
+    url,
+});
+
+async function mountPlayer() {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    wrapper = mount(Player, { props: { video: null }, attachTo: document.body });
+    await flushPromises();
+    loads = [];
+    library().on('urlchange', (url) => loads.push(url));
+}
+
+const library = () => wrapper.vm.player;
+// The library reports -1 for a picture it has never turned.
+const picture = () => Math.max(0, library().videoRotateDeg);
+const pluginTurn = () => library().getPlugin('rotate').rotateDeg;
+
+async function show(video) {
+    await wrapper.setProps({ video });
+    await flushPromises();
+}
+
+// What the browser sends for one double-click.
+function dblclick(element) {
+    for (const type of ['click', 'click', 'dblclick']) {
+        element.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true }));
+    }
+}
+
+afterEach(() => {
+    wrapper?.unmount();
+    wrapper = null;
+    document.body.innerHTML = '';
+    vi.restoreAllMocks();
+    vi.clearAllMocks();
+});
+
+describe('change of clip', () => {
+    const landscape = clip(1);
+    const portrait = clip(2, 1);
+    const cases = [
+        // name, records shown in turn, urls loaded, picture rotation at the end
+        ['a landscape clip plays unturned', [landscape], [landscape.url], 0],
+        ['a portrait clip is turned by 270 degrees', [portrait], [portrait.url], 270],
+        ['landscape after portrait turns back', [portrait, landscape], [portrait.url, landscape.url], 0],
+        ['the record already shown changes nothing', [landscape, landscape], [landscape.url], 0],
+        ['a copy from a reloaded list restarts the clip', [landscape, { ...landscape }], [landscape.url, landscape.url], 0],
+        ['a record without an address is ignored', [portrait, clip(3, 0, '')], [portrait.url], 270],
+        ['no record is ignored', [portrait, null], [portrait.url], 270],
+        ['vertical_screen other than 1 is landscape', [portrait, clip(4, 2), clip(5, '1')], [portrait.url, clip(4).url, clip(5).url], 0],
+    ];
+    it.each(cases)('%s', async (_name, shown, expectedLoads, expectedDeg) => {
+        await mountPlayer();
+        for (const video of shown) await show(video);
+        expect(loads).toEqual(expectedLoads);
+        expect(library().media.src).toBe(expectedLoads.at(-1));
+        expect(picture()).toBe(expectedDeg);
+    });
+
+    it('a field change of the shown record is no change of clip', async () => {
+        await mountPlayer();
+        const video = clip(1);
+        await show(video);
+        video.vertical_screen = 1;
+        await show(video);
+        expect(loads).toHaveLength(1);
+        expect(picture()).toBe(0);
+    });
+
+    it("the plugin's own turn stays until a different rotation is applied", async () => {
+        await mountPlayer();
+        await show(clip(1, 1));
+        library().getPlugin('rotate').rotate(false, true, 1); // the plugin's button
+        expect(picture()).toBe(180);
+        await show(clip(2, 1)); // portrait again: nothing applied
+        expect(picture()).toBe(180);
+        await show(clip(3, 0));
+        expect([picture(), pluginTurn()]).toEqual([0, 0]);
+    });
+});
+
+describe('orientation toggle', () => {
+    it('alternates between portrait and landscape and moves the plugin with it', async () => {
+        await mountPlayer();
+        const results = [];
+        for (let i = 0; i < 3; i++) {
+            results.push([wrapper.vm.toggleOrientation(), picture(), pluginTurn()]);
+        }
+        expect(results).toEqual([
+            [true, 270, 0.75],
+            [false, 0, 0],
+            [true, 270, 0.75],
+        ]);
+    });
+
+    it('decides from the applied rotation, not from the picture', async () => {
+        await mountPlayer();
+        await show(clip(1, 1));
+        library().getPlugin('rotate').rotate(false, true, 1);
+        expect(wrapper.vm.toggleOrientation()).toBe(false);
+        expect(picture()).toBe(0);
+    });
+});
+
+describe('fullscreen toggle', () => {
+    const routes = {
+        'the player area': () => library().root,
+        'the picture': () => library().media,
+        "the library's control bar": () => library().root.querySelector('xg-controls'),
+    };
+    it.each(Object.keys(routes))('a double-click on %s toggles the window once', async (route) => {
+        await mountPlayer();
+        await show(clip(1));
+        vi.mocked(service.ToggleFullscreen).mockResolvedValue(true);
+        const ownFullscreen = vi.spyOn(library(), 'getFullscreen');
+        dblclick(routes[route]());
+        await flushPromises();
+        dblclick(routes[route]());
+        await flushPromises();
+        expect(service.ToggleFullscreen).toHaveBeenCalledTimes(2);
+        expect(ownFullscreen).not.toHaveBeenCalled();
+        expect(wrapper.emitted('fullscreen-change')).toEqual([[true], [false]]);
+    });
+
+    it("the library's fullscreen button toggles the window", async () => {
+        await mountPlayer();
+        vi.mocked(service.ToggleFullscreen).mockResolvedValue(true);
+        const ownFullscreen = vi.spyOn(library(), 'getFullscreen');
+        library().root.querySelector('.xgplayer-fullscreen').click();
+        await flushPromises();
+        expect(service.ToggleFullscreen).toHaveBeenCalledTimes(1);
+        expect(ownFullscreen).not.toHaveBeenCalled();
+        expect(wrapper.emitted('fullscreen-change')).toEqual([[true]]);
+    });
+
+    it('a failed toggle changes nothing', async () => {
+        await mountPlayer();
+        vi.spyOn(console, 'error').mockImplementation(() => {});
+        vi.mocked(service.ToggleFullscreen).mockRejectedValueOnce(new Error('no window')).mockResolvedValue(true);
+        dblclick(library().root);
+        await flushPromises();
+        expect(wrapper.emitted('fullscreen-change')).toBeUndefined();
+        dblclick(library().root);
+        await flushPromises();
+        expect(wrapper.emitted('fullscreen-change')).toEqual([[true]]);
+    });
+});
+
+describe('playback', () => {
+    it('reports the end of a clip', async () => {
+        await mountPlayer();
+        await show(clip(1));
+        library().emit('ended');
+        expect(wrapper.emitted('ended')).toHaveLength(1);
+    });
+
+    it('pauses, reports and resumes', async () => {
+        await mountPlayer();
+        await show(clip(1));
+        const states = [wrapper.vm.isPlaying()];
+        wrapper.vm.pausePlayback();
+        states.push(wrapper.vm.isPlaying());
+        wrapper.vm.resumePlayback();
+        await flushPromises();
+        states.push(wrapper.vm.isPlaying());
+        expect(states).toEqual([true, false, true]);
+    });
+
+    it('is let go on unmount', async () => {
+        await mountPlayer();
+        const root = library().root;
+        const destroy = vi.spyOn(library(), 'destroy');
+        wrapper.unmount();
+        wrapper = null;
+        expect(destroy).toHaveBeenCalledTimes(1);
+        dblclick(root);
+        await flushPromises();
+        expect(service.ToggleFullscreen).not.toHaveBeenCalled();
+    });
+});
