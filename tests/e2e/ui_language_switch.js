@@ -6,7 +6,7 @@ const visible = (selector) => {
 }
 await waitFor(() => window.__tessel) // the page's script may still be starting
 const visibleTexts = () =>
-  ['.open-settings', '.open-about', '.settings-dialog .el-dialog__title', '.settings-confirm', '.settings-cancel']
+  ['.control-orientation', '.settings-dialog .el-dialog__title', '.settings-confirm', '.settings-cancel']
     .map((selector) => document.querySelector(selector)?.textContent.trim())
 
 // A folder is needed to confirm; any text is stored, and scanning a missing folder finds nothing.
@@ -16,7 +16,7 @@ await sleep(1000) // a port conflict at start, if any, has opened it by now
 await click('.settings-cancel')
 await waitFor(() => !visible('.settings-dialog'))
 await call('AppService', 'SaveAppVideoPath', '/nonexistent/tesselview-e2e-clips')
-await click('.open-settings')
+await click('.control-settings')
 await waitFor(() => document.querySelector('.settings-path input')?.value === '/nonexistent/tesselview-e2e-clips')
 const before = visibleTexts()
 
@@ -27,16 +27,16 @@ const names = [...document.querySelectorAll('.el-select-dropdown__item')].map((i
 option.click()
 await sleep(50)
 await click('.settings-confirm')
-await waitFor(() => document.querySelector('.open-settings').textContent.trim() === 'Settings')
+await waitFor(() => document.querySelector('.control-orientation').textContent.trim() === 'H/V')
 assert((await call('AppService', 'CheckLanguage')) === 'en', 'language stored')
 assert(document.querySelectorAll('.el-message').length === 0, 'a language change shows no toast')
 
-await click('.open-settings')
+await click('.control-settings')
 await waitFor(() => visible('.settings-dialog'))
 await sleep(400)
 const after = visibleTexts()
 const labels = [...document.querySelectorAll('.settings-label')].map((label) => label.textContent.trim())
-assert(JSON.stringify(after) === JSON.stringify(['Settings', 'About', 'Settings', 'OK', 'Cancel']), `after ${after}`)
+assert(JSON.stringify(after) === JSON.stringify(['H/V', 'Settings', 'OK', 'Cancel']), `after ${after}`)
 assert(JSON.stringify(labels) === JSON.stringify(['Video Server Port', 'Local Video Directory', 'Language']), `labels ${labels}`)
 assert(document.title === 'tesselview', `title ${document.title}`)
 assert(document.documentElement.lang === 'en', `lang ${document.documentElement.lang}`)

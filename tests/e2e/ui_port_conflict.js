@@ -24,7 +24,7 @@ await waitFor(() => document.querySelector('.settings-port input')?.value === St
 await call('AppService', 'SaveAppVideoPath', '/nonexistent/tesselview-e2e-clips')
 await click('.settings-cancel')
 await waitFor(() => !visible('.settings-dialog'))
-await click('.open-settings')
+await click('.control-settings')
 await waitFor(() => document.querySelector('.settings-path input')?.value !== '')
 await sleep(300)
 await click('.settings-confirm')

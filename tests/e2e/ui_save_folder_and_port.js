@@ -30,7 +30,7 @@ assert(storedFolder === folder, `stored folder ${storedFolder}`)
 assert(storedPort === port, `stored port ${storedPort}`)
 
 // Reopening loads the stored values into the form.
-await click('.open-settings')
+await click('.control-settings')
 await waitFor(() => document.querySelector('.settings-port input')?.value === String(port))
 assert(document.querySelector('.settings-path input').value === folder, 'folder reloaded')
 
