@@ -1,3 +1,4 @@
+#include "app/service/json_text.h"
 #include "tests/service/service_fixture.h"
 
 namespace tessel::testing {
@@ -115,6 +116,29 @@ TEST(Records, FilterTermsDecodeLeniently) {
         filter = c.in.get<CategoryTagFilter>();
         EXPECT_EQ(filter.category_id, c.category) << c.in.dump();
         EXPECT_EQ(filter.tag_ids, c.tags) << c.in.dump();
+    }
+}
+
+}  // namespace
+}  // namespace tessel::testing
+
+namespace tessel::testing {
+namespace {
+
+// The direct writer gives byte for byte the text of the JSON library.
+TEST(Records, ListTextMatchesTheJsonLibrary) {
+    const std::string strings[] = {"plain",          "",          "quote \" back \\ slash", "tab\tnew\nline\r",
+                                   "\x01\x1f\x7f",   "ünï 中文 🎬", "bad \xff byte",         "cut \xe2\x82",
+                                   "cut \xe2\x82z",  "\xc0\xaf",  "\xed\xa0\x80 surrogate", "/a b#c?d"};
+    std::vector<Video> videos;
+    int64_t n = -2;
+    for (const std::string& s : strings) videos.push_back(Video{n, s, s + ".mp4", n * 3, 5, 1, "u" + s}), ++n;
+    videos.push_back(Video{INT64_MIN, "min", "max", INT64_MAX, 0, 0, ""});
+    for (const OptionalList<Video>& list : {OptionalList<Video>{}, OptionalList<Video>{std::vector<Video>{}},
+                                            OptionalList<Video>{videos}}) {
+        const std::string expected =
+            nlohmann::ordered_json(list).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        EXPECT_EQ(videoListJson(list), expected);
     }
 }
 

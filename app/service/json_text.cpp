@@ -1,0 +1,117 @@
+#include "app/service/json_text.h"
+
+#include <charconv>
+
+namespace tessel {
+
+namespace {
+
+// At `pos` starts either a whole valid UTF-8 sequence (valid, its length) or
+// an invalid one; then `length` is its longest valid beginning (at least one
+// byte), which is replaced by one U+FFFD.
+struct Sequence {
+    size_t length;
+    bool valid;
+};
+
+Sequence sequenceAt(const std::string& text, size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {1, false};
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if (pos + i >= text.size()) return {i, false};
+        const auto next = static_cast<unsigned char>(text[pos + i]);
+        const bool fits = i == 1 ? (next >= low && next <= high) : (next & 0xC0) == 0x80;
+        if (!fits) return {i, false};
+    }
+    return {length, true};
+}
+
+void appendString(std::string& out, const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x80) {
+            const Sequence sequence = sequenceAt(text, pos);
+            if (sequence.valid) {
+                out.append(text, pos, sequence.length);
+            } else {
+                out += "\xEF\xBF\xBD";
+            }
+            pos += sequence.length;
+            continue;
+        }
+        switch (byte) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out.push_back(kHex[byte >> 4]);
+                    out.push_back(kHex[byte & 0x0F]);
+                } else {
+                    out.push_back(static_cast<char>(byte));
+                }
+        }
+        ++pos;
+    }
+    out.push_back('"');
+}
+
+void appendInt(std::string& out, int64_t value) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+}  // namespace
+
+std::string videoListJson(const OptionalList<Video>& videos) {
+    if (!videos) return "null";
+    std::string out;
+    out.reserve(videos->size() * 200);
+    out.push_back('[');
+    bool first = true;
+    for (const Video& video : *videos) {
+        if (!first) out.push_back(',');
+        first = false;
+        out += "{\"id\":";
+        appendInt(out, video.id);
+        out += ",\"title\":";
+        appendString(out, video.title);
+        out += ",\"file_path\":";
+        appendString(out, video.file_path);
+        out += ",\"vertical_screen\":";
+        appendInt(out, video.vertical_screen);
+        out += ",\"quality_score\":";
+        appendInt(out, video.quality_score);
+        out += ",\"can_play\":";
+        appendInt(out, video.can_play);
+        out += ",\"url\":";
+        appendString(out, video.url);
+        out.push_back('}');
+    }
+    out.push_back(']');
+    return out;
+}
+
+}  // namespace tessel
