@@ -7,7 +7,9 @@ int main() {
     tessel::InitConfig();
     tessel::InitDB();
     tessel::DesktopAppOptions app;
-    app.registerServices = [](tessel::ServiceRegistry& registry) { tessel::registerAppService(registry); };
+    app.registerServices = [](tessel::ServiceRegistry& registry) {
+        tessel::registerAppService(registry);
+    };
     app.serviceStartup = tessel::ServiceStartup;
     return tessel::runDesktopApp(std::move(app));
 }

@@ -22,7 +22,7 @@ namespace tessel {
 // Thrown only inside decoding (record fields), caught before it leaves the
 // bridge.
 class ArgumentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -34,7 +34,9 @@ inline std::string jsonTypeName(const nlohmann::json& value) {
 }
 
 template <class T>
-concept JsonRecord = requires(const nlohmann::json& j, T& value) { from_json(j, value); };
+concept JsonRecord = requires(const nlohmann::json& j, T& value) {
+    from_json(j, value);
+};
 
 template <class T>
 struct ArgumentDecoder;
@@ -45,8 +47,7 @@ Error decodeArgument(const nlohmann::json& value, T& out) {
 }
 
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-struct ArgumentDecoder<T> {
+requires(!std::same_as<T, bool>) struct ArgumentDecoder<T> {
     static Error decode(const nlohmann::json& value, T& out) {
         if (value.is_number_unsigned()) {
             auto v = value.get<uint64_t>();
@@ -124,8 +125,8 @@ struct ArgumentDecoder<std::vector<T>> {
 };
 
 template <JsonRecord T>
-    requires(!std::integral<T> && !std::floating_point<T> && !std::same_as<T, nlohmann::json>)
-struct ArgumentDecoder<T> {
+requires(!std::integral<T> && !std::floating_point<T> &&
+         !std::same_as<T, nlohmann::json>) struct ArgumentDecoder<T> {
     static Error decode(const nlohmann::json& value, T& out) {
         if (!value.is_object()) return "expected object, got " + jsonTypeName(value);
         out = T{};
@@ -149,7 +150,8 @@ void readField(const nlohmann::json& record, const char* key, T& field) {
         if constexpr (requires { field.clear(); }) field.clear();
         return;
     }
-    if (auto error = decodeArgument(*it, field)) throw ArgumentError(std::string(key) + ": " + *error);
+    if (auto error = decodeArgument(*it, field))
+        throw ArgumentError(std::string(key) + ": " + *error);
 }
 
 }  // namespace tessel

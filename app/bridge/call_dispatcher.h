@@ -30,7 +30,7 @@ Result<CallRequest> parseCallRequest(const nlohmann::json& message);
 // overlap: a call that blocks (a folder chooser waiting for the user) holds
 // only its own worker.
 class CallDispatcher {
-public:
+  public:
     using Answer = std::function<void(CallOutcome)>;
 
     explicit CallDispatcher(const ServiceRegistry& registry);
@@ -48,7 +48,7 @@ public:
     // itself runs to its end. An unknown id is ignored.
     void cancel(const std::string& id);
 
-private:
+  private:
     const ServiceRegistry& registry_;
     std::mutex lock_;
     std::unordered_set<std::string> inFlight_;

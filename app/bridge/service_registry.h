@@ -31,7 +31,7 @@ std::string dumpJson(const nlohmann::json& value);
 // from the call's JSON array. They may return tessel::Error (success sends
 // null), tessel::Result<T>, void or any T with a to_json.
 class ServiceRegistry {
-public:
+  public:
     using Handler = std::function<CallOutcome(const nlohmann::json& args)>;
 
     // registry.add("AppService", "SetServerPort", &SetServerPort);
@@ -47,7 +47,7 @@ public:
 
     bool contains(const std::string& service, const std::string& method) const;
 
-private:
+  private:
     template <class R, class... Params>
     void addTyped(const std::string& service, const std::string& method,
                   std::function<R(Params...)> function);
@@ -64,7 +64,10 @@ CallOutcome toOutcome(R&& value) {
     using V = std::decay_t<R>;
     if constexpr (std::is_same_v<V, Error>) {
         return value ? CallOutcome::failure(*value) : CallOutcome{};
-    } else if constexpr (requires { value.value; value.error; }) {
+    } else if constexpr (requires {
+                             value.value;
+                             value.error;
+                         }) {
         if (value.error) return CallOutcome::failure(*value.error);
         return CallOutcome{dumpJson(nlohmann::json(value.value)), std::nullopt};
     } else {
@@ -83,30 +86,33 @@ template <class R, class... Params>
 void ServiceRegistry::addTyped(const std::string& service, const std::string& method,
                                std::function<R(Params...)> function) {
     std::string prefix = service + "." + method + ": ";
-    addHandler(service, method, [function = std::move(function), prefix](const nlohmann::json& args) {
-        constexpr size_t expected = sizeof...(Params);
-        if (args.size() != expected)
-            return CallOutcome::failure(prefix + detail::argumentCountText(expected, args.size()));
-        std::tuple<std::decay_t<Params>...> values;
-        Error decodeError;
-        auto decodeOne = [&](auto index) {
-            constexpr size_t i = decltype(index)::value;
-            if (auto error = decodeArgument(args[i], std::get<i>(values)))
-                decodeError = "argument " + std::to_string(i + 1) + ": " + *error;
-            return !decodeError;
-        };
-        // Stops at the first argument that does not fit.
-        [&]<size_t... I>(std::index_sequence<I...>) {
-            static_cast<void>((decodeOne(std::integral_constant<size_t, I>{}) && ...));
-        }(std::index_sequence_for<Params...>{});
-        if (decodeError) return CallOutcome::failure(prefix + *decodeError);
-        if constexpr (std::is_void_v<R>) {
-            std::apply(function, std::move(values));
-            return CallOutcome{};
-        } else {
-            return detail::toOutcome(std::apply(function, std::move(values)));
-        }
-    });
+    addHandler(
+        service, method, [function = std::move(function), prefix](const nlohmann::json& args) {
+            constexpr size_t expected = sizeof...(Params);
+            if (args.size() != expected)
+                return CallOutcome::failure(prefix +
+                                            detail::argumentCountText(expected, args.size()));
+            std::tuple<std::decay_t<Params>...> values;
+            Error decodeError;
+            auto decodeOne = [&](auto index) {
+                constexpr size_t i = decltype(index)::value;
+                if (auto error = decodeArgument(args[i], std::get<i>(values)))
+                    decodeError = "argument " + std::to_string(i + 1) + ": " + *error;
+                return !decodeError;
+            };
+            // Stops at the first argument that does not fit.
+            [&]<size_t... I>(std::index_sequence<I...>) {
+                static_cast<void>((decodeOne(std::integral_constant<size_t, I>{}) && ...));
+            }
+            (std::index_sequence_for<Params...>{});
+            if (decodeError) return CallOutcome::failure(prefix + *decodeError);
+            if constexpr (std::is_void_v<R>) {
+                std::apply(function, std::move(values));
+                return CallOutcome{};
+            } else {
+                return detail::toOutcome(std::apply(function, std::move(values)));
+            }
+        });
 }
 
 }  // namespace tessel

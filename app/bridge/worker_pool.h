@@ -15,7 +15,7 @@ namespace tessel {
 // busy, so a job never waits behind a blocked one; idle workers wait for
 // the next job. The destructor runs the queued jobs, then joins.
 class WorkerPool {
-public:
+  public:
     explicit WorkerPool(std::string threadName);
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -23,7 +23,7 @@ public:
 
     void submit(std::function<void()> job);
 
-private:
+  private:
     void work();
 
     std::string threadName_;

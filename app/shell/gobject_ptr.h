@@ -37,14 +37,14 @@ using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
 // Fills a GError out-parameter and takes ownership of it.
 class GErrorSlot {
-public:
+  public:
     GError** out() { return &error_; }
     GErrorPtr take() { return GErrorPtr(std::exchange(error_, nullptr)); }
     ~GErrorSlot() {
         if (error_) g_error_free(error_);
     }
 
-private:
+  private:
     GError* error_ = nullptr;
 };
 

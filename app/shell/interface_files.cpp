@@ -42,7 +42,8 @@ std::string interfaceMimeType(const std::string& path) {
     }};
     for (const auto& [extension, type] : kTypes) {
         std::string_view ext(extension);
-        if (path.size() >= ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0)
+        if (path.size() >= ext.size() &&
+            path.compare(path.size() - ext.size(), ext.size(), ext) == 0)
             return type;
     }
     return "application/octet-stream";

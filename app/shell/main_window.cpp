@@ -42,12 +42,12 @@ bool isInterfaceAddress(const char* uri) {
     return uri && (g_str_has_prefix(uri, kStartPage) || g_strcmp0(uri, "about:blank") == 0);
 }
 
-gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                      WebKitPolicyDecisionType type, gpointer openerData) {
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer openerData) {
     auto& openExternal = *static_cast<ExternalOpener*>(openerData);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // WebKit's default
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     if (!newWindow && isInterfaceAddress(uri)) {
@@ -66,8 +66,10 @@ gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestRe
 void applyBackgroundStyle(GtkWindow* window) {
     static GtkCssProvider* provider = [] {
         GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, "window.tessel-main { background-color: #1B2636; }", -1);
-        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+        gtk_css_provider_load_from_data(css, "window.tessel-main { background-color: #1B2636; }",
+                                        -1);
+        gtk_style_context_add_provider_for_display(gdk_display_get_default(),
+                                                   GTK_STYLE_PROVIDER(css),
                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         return css;
     }();
@@ -107,9 +109,10 @@ MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExte
     webkit_web_view_set_background_color(main.view, &kBackground);
 
     auto* opener = new ExternalOpener(std::move(openExternal));
-    g_signal_connect_data(main.view, "decide-policy", G_CALLBACK(decidePolicy), opener,
-                          [](gpointer data, GClosure*) { delete static_cast<ExternalOpener*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        main.view, "decide-policy", G_CALLBACK(decidePolicy), opener,
+        [](gpointer data, GClosure*) { delete static_cast<ExternalOpener*>(data); },
+        GConnectFlags(0));
     g_signal_connect(main.view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     gtk_window_set_child(main.window, GTK_WIDGET(main.view));
     return main;

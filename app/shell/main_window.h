@@ -14,8 +14,8 @@ using ExternalOpener = std::function<void(const std::string& uri)>;
 void openInDefaultBrowser(const std::string& uri);
 
 struct MainWindow {
-    GtkWindow* window = nullptr;     // owned by the application
-    WebKitWebView* view = nullptr;   // child of the window
+    GtkWindow* window = nullptr;    // owned by the application
+    WebKitWebView* view = nullptr;  // child of the window
 };
 
 // Serves the embedded interface files under tessel://. Once per process,

@@ -12,7 +12,7 @@ namespace {
 // A reply that is owed to the page. Answered and released on the main
 // thread, whichever thread lets go of it.
 class PendingReply {
-public:
+  public:
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)),
           context_(JSC_CONTEXT(g_object_ref(context))) {}
@@ -35,7 +35,7 @@ public:
         webkit_script_message_reply_return_value(reply_, text.get());
     }
 
-private:
+  private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
 };
@@ -51,7 +51,7 @@ WebCallBridge::WebCallBridge(WebKitWebView* view, CallDispatcher& dispatcher)
     : view_(view), dispatcher_(dispatcher) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
-                                                                          nullptr);
+                                                                           nullptr);
     std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(onMessage), this);
 }
@@ -64,7 +64,8 @@ gboolean WebCallBridge::onMessage(WebKitUserContentManager*, JSCValue* message,
 
 void WebCallBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     if (!showsInterfacePage(view_)) {
-        webkit_script_message_reply_return_error_message(reply, "calls are served to the interface page only");
+        webkit_script_message_reply_return_error_message(
+            reply, "calls are served to the interface page only");
         return;
     }
     GCharPtr text(jsc_value_to_json(message, 0));

@@ -13,14 +13,14 @@ namespace tessel {
 //   {"cancel": id} -> drops that call's answer.
 // Only messages from our own page (tessel://app/) are served.
 class WebCallBridge {
-public:
+  public:
     static constexpr const char* kHandlerName = "tessel";
 
     WebCallBridge(WebKitWebView* view, CallDispatcher& dispatcher);
     WebCallBridge(const WebCallBridge&) = delete;
     WebCallBridge& operator=(const WebCallBridge&) = delete;
 
-private:
+  private:
     static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* message,
                               WebKitScriptMessageReply* reply, gpointer self);
     void handle(JSCValue* message, WebKitScriptMessageReply* reply);

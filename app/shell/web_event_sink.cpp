@@ -18,8 +18,8 @@ void WebEventSink::attach(WebKitWebView* view) {
 
 void WebEventSink::emit(const std::string& name, const nlohmann::json& datum) {
     // JSON text is a valid script expression; both values arrive as data.
-    std::string script = "window.__tessel && window.__tessel.emit(" + dumpJson(name) + ", " +
-                         dumpJson(datum) + ");";
+    std::string script =
+        "window.__tessel && window.__tessel.emit(" + dumpJson(name) + ", " + dumpJson(datum) + ");";
     runOnMainThread([this, script = std::move(script)] { deliver(script); });
 }
 

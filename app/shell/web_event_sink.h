@@ -11,7 +11,7 @@ namespace tessel {
 // thread, and only while the view shows our own page. Events emitted while
 // there is no view are dropped.
 class WebEventSink final : public EventSink {
-public:
+  public:
     WebEventSink() = default;
     ~WebEventSink() override;
 
@@ -20,7 +20,7 @@ public:
 
     void emit(const std::string& name, const nlohmann::json& datum) override;
 
-private:
+  private:
     void deliver(const std::string& script);
 
     WebKitWebView* view_ = nullptr;  // weak; main thread only

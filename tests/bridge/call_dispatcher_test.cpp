@@ -21,7 +21,7 @@ using tessel::ServiceRegistry;
 
 // A gate that handlers wait at until the test opens it.
 class Gate {
-public:
+  public:
     void open() {
         std::lock_guard guard(lock_);
         open_ = true;
@@ -32,7 +32,7 @@ public:
         return changed_.wait_for(guard, limit, [this] { return open_; });
     }
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable changed_;
     bool open_ = false;
@@ -44,8 +44,8 @@ CallRequest request(std::string id, std::string method, json args = json::array(
 
 struct ParseCase {
     const char* message;
-    const char* id;      // expected id, nullptr when parsing fails
-    const char* error;   // expected error text when it fails
+    const char* id;     // expected id, nullptr when parsing fails
+    const char* error;  // expected error text when it fails
     size_t argumentCount;
 };
 

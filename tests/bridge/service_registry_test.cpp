@@ -164,10 +164,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryCall, ::testing::ValuesIn(kCases),
 
 TEST(RegistryResult, InvalidUtf8InResultBecomesReplacementCharacter) {
     ServiceRegistry registry = makeRegistry();
-    CallOutcome outcome = registry.call("AppService", "Clips", json::array({"a\xff" "b\xc3"}));
+    CallOutcome outcome = registry.call("AppService", "Clips",
+                                        json::array({"a\xff"
+                                                     "b\xc3"}));
     ASSERT_FALSE(outcome.error);
     json parsed = json::parse(outcome.resultJson);  // throws on invalid UTF-8
-    EXPECT_EQ(parsed[0]["title"], "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(parsed[0]["title"],
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 TEST(RegistryResult, ContainsOnlyWhatWasAdded) {

@@ -28,11 +28,12 @@ assert(failures.unknown === 'unknown method: AppService.NoSuchOperation', failur
 assert(await call('TesselTest', 'MainThreadFree'), 'a call ran on the main thread')
 assert((await call('AppService', 'CheckLanguage')) === 'zh-CN', 'default language')
 
-// Three calls of 600 ms each finish together when they overlap.
+// Three calls of one second each: one after the other they would need at
+// least three seconds.
 const started = performance.now()
-await Promise.all([1, 2, 3].map(() => call('TesselTest', 'Sleep', 600)))
+await Promise.all([1, 2, 3].map(() => call('TesselTest', 'Sleep', 1000)))
 const elapsed = performance.now() - started
-assert(elapsed < 1700, `overlapping calls took ${elapsed} ms`)
+assert(elapsed < 2900, `overlapping calls took ${elapsed} ms`)
 
 // A cancelled call rejects at once and its late answer is dropped.
 const slow = call('TesselTest', 'Sleep', 400)

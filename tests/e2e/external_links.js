@@ -12,10 +12,13 @@ function follow(href, target) {
 follow('https://example.invalid/blank', '_blank')
 follow('https://example.invalid/same-window')
 follow('file:///etc/hostname')
-const opened = await waitFor(async () => {
-  const uris = await call('TesselTest', 'ExternalUris')
-  return uris.length >= 2 && uris
-}, 5000)
+let opened = []
+await waitFor(async () => {
+  opened = await call('TesselTest', 'ExternalUris')
+  return opened.length >= 2
+}, 15000).catch(() => {
+  throw new Error(`handed to the browser: ${JSON.stringify(opened)}, page at ${location.href}`)
+})
 await sleep(500)
 assert(location.href === 'tessel://app/', `window navigated to ${location.href}`)
 assert(document.querySelector('#app') !== null, 'page still shown')

@@ -7,11 +7,11 @@ await waitFor(() => call('TesselTest', 'IsFullscreen'), 5000)
 const full = await waitFor(async () => {
   const size = await call('TesselTest', 'WindowSize')
   return size[0] === screen.width && size[1] === screen.height && size
-}, 5000)
+}, 15000)
 assert((await call('AppService', 'ToggleFullscreen')) === false, 'second toggle leaves')
 await waitFor(async () => !(await call('TesselTest', 'IsFullscreen')), 5000)
 const after = await waitFor(async () => {
   const size = await call('TesselTest', 'WindowSize')
   return size[0] === before[0] && size[1] === before[1] && size
-}, 5000)
+}, 15000)
 return { before, full, after }

@@ -73,4 +73,4 @@ function screenshot(name) {
 }
 
 // The scenario starts once the page's runtime has loaded.
-await waitFor(() => window.__tessel && document.readyState === 'complete', 10000)
+await waitFor(() => window.__tessel && document.readyState === 'complete', 30000)

@@ -67,7 +67,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    return !options.configHome.empty() && !options.scenarioPath.empty() && options.timeoutSeconds > 0;
+    return !options.configHome.empty() && !options.scenarioPath.empty() &&
+           options.timeoutSeconds > 0;
 }
 
 void finish(Run* run, int status, const std::string& output, bool toStandardOutput) {
@@ -81,11 +82,12 @@ void finish(Run* run, int status, const std::string& output, bool toStandardOutp
 void onScenarioDone(GObject* view, GAsyncResult* result, gpointer data) {
     auto* run = static_cast<Run*>(data);
     tessel::GErrorSlot error;
-    JSCValue* value =
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, error.out());
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, error.out());
     if (!value) {
         tessel::GErrorPtr failure = error.take();
-        finish(run, 1, std::string("scenario failed: ") + (failure ? failure->message : "unknown error"),
+        finish(run, 1,
+               std::string("scenario failed: ") + (failure ? failure->message : "unknown error"),
                false);
         return;
     }
@@ -115,8 +117,8 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
 
 gboolean onTimeout(gpointer data) {
     auto* run = static_cast<Run*>(data);
-    finish(run, 2,
-           "scenario timed out after " + std::to_string(run->options.timeoutSeconds) + " s", false);
+    finish(run, 2, "scenario timed out after " + std::to_string(run->options.timeoutSeconds) + " s",
+           false);
     return G_SOURCE_REMOVE;
 }
 

@@ -64,7 +64,8 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
     registry.add("TesselTest", "WindowSize", [&state] {
         return runOnMainThreadAndWait([&state] {
             GtkWidget* window = GTK_WIDGET(state.window.window);
-            return std::vector<int64_t>{gtk_widget_get_width(window), gtk_widget_get_height(window)};
+            return std::vector<int64_t>{gtk_widget_get_width(window),
+                                        gtk_widget_get_height(window)};
         });
     });
     registry.add("TesselTest", "ExternalUris", [&state] {
@@ -72,8 +73,10 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
         return state.externalUris;
     });
     registry.add("TesselTest", "Screenshot", [&state](std::string name) -> Result<std::string> {
-        if (state.screenshotDir.empty()) return Result<std::string>::fail("no --screenshot-dir given");
-        if (!safeName(name)) return Result<std::string>::fail("screenshot names use a-z, 0-9, - and _");
+        if (state.screenshotDir.empty())
+            return Result<std::string>::fail("no --screenshot-dir given");
+        if (!safeName(name))
+            return Result<std::string>::fail("screenshot names use a-z, 0-9, - and _");
         auto* run = new SnapshotRun{state.screenshotDir + "/" + name + ".png", {}};
         std::string path = run->path;
         auto done = run->done.get_future();

@@ -44,7 +44,8 @@ TEST(InterfaceFiles, ServesTheBuiltFilesWithTheirTypes) {
         std::string path;
         const char* mime;
     };
-    for (const Case& c : {Case{script, "text/javascript"}, Case{"/patrons.json", "application/json"}}) {
+    for (const Case& c :
+         {Case{script, "text/javascript"}, Case{"/patrons.json", "application/json"}}) {
         GErrorPtr error;
         auto file = tessel::lookupInterfaceFile(c.path, error);
         ASSERT_TRUE(file.contents) << c.path << ": " << (error ? error->message : "");
@@ -55,10 +56,11 @@ TEST(InterfaceFiles, ServesTheBuiltFilesWithTheirTypes) {
 
 TEST(InterfaceFiles, PathsOutsideTheFolderOrMissingFailAsNotFound) {
     std::string script = scriptPath();
-    for (std::string path : {std::string("/missing.js"), std::string("/assets/"), std::string("/assets"),
-                             std::string("/../index.html"), std::string("/assets/../index.html"),
-                             std::string("/..") + script, std::string("/index.html/.."),
-                             std::string("/tessel/interface/index.html")}) {
+    for (std::string path :
+         {std::string("/missing.js"), std::string("/assets/"), std::string("/assets"),
+          std::string("/../index.html"), std::string("/assets/../index.html"),
+          std::string("/..") + script, std::string("/index.html/.."),
+          std::string("/tessel/interface/index.html")}) {
         GErrorPtr error;
         auto file = tessel::lookupInterfaceFile(path, error);
         EXPECT_FALSE(file.contents) << path;
@@ -72,11 +74,12 @@ TEST(InterfaceFiles, MimeTypesByExtension) {
         const char* path;
         const char* mime;
     };
-    for (const Case& c : {Case{"/index.html", "text/html"}, Case{"/assets/a-1.js", "text/javascript"},
-                          Case{"/assets/a.css", "text/css"}, Case{"/assets/n.woff2", "font/woff2"},
-                          Case{"/patrons.json", "application/json"}, Case{"/i.svg", "image/svg+xml"},
-                          Case{"/i.png", "image/png"}, Case{"/README", "application/octet-stream"},
-                          Case{"/x.json.bak", "application/octet-stream"}}) {
+    for (const Case& c :
+         {Case{"/index.html", "text/html"}, Case{"/assets/a-1.js", "text/javascript"},
+          Case{"/assets/a.css", "text/css"}, Case{"/assets/n.woff2", "font/woff2"},
+          Case{"/patrons.json", "application/json"}, Case{"/i.svg", "image/svg+xml"},
+          Case{"/i.png", "image/png"}, Case{"/README", "application/octet-stream"},
+          Case{"/x.json.bak", "application/octet-stream"}}) {
         EXPECT_EQ(tessel::interfaceMimeType(c.path), c.mime) << c.path;
     }
 }
