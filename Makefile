@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench fuzz clean
+.PHONY: setup configure build run test bench fuzz package clean
 
 setup:
 	bash scripts/setup.sh
@@ -29,6 +29,10 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target media_parsing_fuzzer
 	mkdir -p build-fuzz/corpus/media_parsing
 	./build-fuzz/media_parsing_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build-fuzz/corpus/media_parsing
+
+# A Debian package built from the install rules: build/tesselview_*.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) frontend/dist
