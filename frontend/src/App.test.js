@@ -42,6 +42,14 @@ vi.mock('./components/Player.vue', () => ({
     }),
 }));
 
+// The side panels stand in as shells that the tests make emit.
+const panelStub = vi.hoisted(() => async (name, props) => {
+    const { defineComponent: define, h: render } = await import('vue');
+    return { default: define({ name, props, setup: () => () => render('div', { class: `${name}-stub` }) }) };
+});
+vi.mock('./components/Playlist.vue', () => panelStub('Playlist', ['videos', 'currentVideo', 'playMode']));
+vi.mock('./components/CategoryManage.vue', () => panelStub('CategoryManage', ['currentVideo']));
+
 import * as service from './api/appService.js';
 import { applyLanguage, currentLanguage } from './i18n/index.js';
 import App from './App.vue';
@@ -88,6 +96,20 @@ const bar = () => wrapper.findComponent(ControlPanel);
 const barShown = () => bar().element.style.display !== 'none';
 const bossShown = () => document.querySelector('.boss-mask') !== null;
 const player = () => wrapper.findComponent({ name: 'Player' });
+const playlist = () => wrapper.findComponent({ name: 'Playlist' });
+const categories = () => wrapper.findComponent({ name: 'CategoryManage' });
+const shownIds = () => bar().props('videoList').map((video) => video.id);
+const currentId = () => player().props('video')?.id ?? null;
+
+// Opens the playlist panel (which reloads the list) and picks the clip at `index`.
+async function pickFromPlaylist(index) {
+    if (!playlist().exists()) {
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+    }
+    playlist().vm.$emit('play-video', playlist().props('videos')[index]);
+    await flushPromises();
+}
 
 function keyDown(target, init) {
     const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
@@ -393,5 +415,156 @@ describe('without a current clip', () => {
         player().vm.$emit('ended');
         await flushPromises();
         expect(player().props('video')).toBeNull();
+    });
+});
+
+describe('play order', () => {
+    const ids = (...list) => list.map(clip);
+    const cases = [
+        // name, list, play mode, index picked, events in turn, current id after each
+        ['next in sequence', ids(1, 2, 3), 'sequential', 0, ['next', 'next', 'next'], [2, 3, 3]],
+        ['the end of each clip leads on and stops after the last', ids(1, 2, 3), 'sequential', 1, ['ended', 'ended'], [3, 3]],
+        ['previous to the first and no further', ids(1, 2, 3), 'sequential', 2, ['prev', 'prev', 'prev'], [2, 1, 1]],
+        ['random with two clips alternates', ids(1, 2), 'random', 0, ['next', 'ended', 'next'], [2, 1, 2]],
+        ['random with one clip that is current stays', ids(1), 'random', 0, ['next', 'ended'], [1, 1]],
+        ['previous in random order is the list neighbour', ids(1, 2, 3), 'random', 2, ['prev'], [2]],
+    ];
+    it.each(cases)('%s', async (_name, list, mode, index, events, expected) => {
+        await start({ list });
+        await pickFromPlaylist(index);
+        playlist().vm.$emit('play-mode-change', mode);
+        await flushPromises();
+        const seen = [];
+        for (const event of events) {
+            if (event === 'ended') player().vm.$emit('ended');
+            else bar().vm.$emit(event === 'next' ? 'play-next' : 'play-prev');
+            await flushPromises();
+            seen.push(currentId());
+        }
+        expect(seen).toEqual(expected);
+        expect(playlist().props('playMode')).toBe(mode);
+    });
+
+    it('the current clip is the very record of the list, also in the bar', async () => {
+        await start({ list: [clip(1), clip(2)] });
+        await pickFromPlaylist(1);
+        expect(player().props('video')).toBe(bar().props('videoList')[1]);
+        expect(bar().props('currentVideo')).toBe(player().props('video'));
+    });
+
+    it.each([
+        ['sequential', null],
+        ['random', 3],
+    ])('after a filter leaves the current clip out, %s next goes to %s', async (mode, expected) => {
+        await start({ list: [clip(1), clip(2), clip(3)] });
+        await pickFromPlaylist(1);
+        playlist().vm.$emit('play-mode-change', mode);
+        playlist().vm.$emit('filtered', [clip(3)]);
+        await flushPromises();
+        bar().vm.$emit('play-prev');
+        await flushPromises();
+        expect(currentId()).toBe(2);
+        bar().vm.$emit('play-next');
+        await flushPromises();
+        expect(currentId()).toBe(expected ?? 2);
+    });
+});
+
+describe('side panels', () => {
+    it('opening the playlist brings the whole library back; closing keeps the filtered list', async () => {
+        await start({ list: [clip(1), clip(2)] });
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        playlist().vm.$emit('filtered', [clip(2)]);
+        playlist().vm.$emit('close');
+        await flushPromises();
+        expect([playlist().exists(), shownIds()]).toEqual([false, [2]]);
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        expect([playlist().exists(), shownIds()]).toEqual([true, [1, 2]]);
+        playlist().vm.$emit('filtered', null);
+        await flushPromises();
+        expect(shownIds()).toEqual([]);
+    });
+
+    it('a filter answer outranks a list load still under way', async () => {
+        await start({ list: [clip(1)] });
+        let answerLoad;
+        vi.mocked(service.GetVideoList).mockImplementation(() => new Promise((resolve) => (answerLoad = resolve)));
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        playlist().vm.$emit('filtered', [clip(7)]);
+        answerLoad([clip(1), clip(2)]);
+        await flushPromises();
+        expect(shownIds()).toEqual([7]);
+    });
+
+    it('close-panels closes both, the category button toggles its own', async () => {
+        await start();
+        bar().vm.$emit('toggle-category');
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        expect([playlist().exists(), categories().exists()]).toEqual([true, true]);
+        bar().vm.$emit('close-panels');
+        await flushPromises();
+        expect([playlist().exists(), categories().exists()]).toEqual([false, false]);
+        bar().vm.$emit('toggle-category');
+        await flushPromises();
+        categories().vm.$emit('close');
+        await flushPromises();
+        expect(categories().exists()).toBe(false);
+    });
+});
+
+describe('rating save', () => {
+    const cases = [
+        ['stored', answer(undefined), { toast: '评分已更新', listEntry: 4 }],
+        ['refused', answer(new Error('disk full')), { toast: '更新评分失败', listEntry: 0 }],
+    ];
+    it.each(cases)('%s', async (_name, outcome, expected) => {
+        await start({ list: [clip(1), clip(2)] });
+        await pickFromPlaylist(1);
+        const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+        vi.mocked(service.UpdateVideoQuality).mockImplementation(outcome);
+        // The list is reloaded meanwhile: the current record is no longer its entry.
+        vi.mocked(service.GetVideoList).mockImplementation(answer([clip(1), clip(2)]));
+        bar().vm.$emit('settings-saved');
+        await flushPromises();
+        bar().vm.$emit('rate-video', 4);
+        await flushPromises();
+        expect(service.UpdateVideoQuality).toHaveBeenCalledWith(2, 4);
+        expect(player().props('video').quality_score).toBe(4);
+        expect(bar().props('videoList')[1].quality_score).toBe(expected.listEntry);
+        expect(document.querySelector('.el-message').textContent.trim()).toBe(expected.toast);
+        expect(log.mock.calls.some(([text]) => text === 'Failed to update video quality')).toBe(expected.listEntry === 0);
+        log.mockRestore();
+    });
+});
+
+describe('orientation toggle', () => {
+    it.each([
+        ['stored', answer(undefined), false],
+        ['refused', answer(new Error('locked')), true],
+    ])('%s', async (_name, outcome, logged) => {
+        await start({ list: [clip(1)] });
+        await pickFromPlaylist(0);
+        const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+        vi.mocked(service.UpdateVideoOrientation).mockImplementation(outcome);
+        const marks = [];
+        for (let i = 0; i < 2; i++) {
+            bar().vm.$emit('toggle-orientation');
+            await flushPromises();
+            marks.push(player().props('video').vertical_screen);
+        }
+        expect(marks).toEqual([1, 0]);
+        expect(vi.mocked(service.UpdateVideoOrientation).mock.calls).toEqual([
+            [1, 1],
+            [1, 0],
+        ]);
+        expect(log.mock.calls.filter(([text]) => text === 'Failed to update video orientation')).toHaveLength(
+            logged ? 2 : 0,
+        );
+        expect(document.querySelector('.el-message')).toBeNull();
+        log.mockRestore();
     });
 });
