@@ -1,0 +1,102 @@
+// Bench scenario (bench/ui/run.sh): the playlist panel over a library of
+// 20,000 clips. Times are taken from just before the click to the frame
+// after the rows are in the page (two animation frames after the change).
+const RUNS = 5
+const rowsBox = () => document.querySelector('.playlist-panel .playlist-rows')
+const spacerBelow = () => parseFloat(rowsBox()?.style.paddingBottom || '0')
+const firstTitle = () => document.querySelector('.playlist-panel .playlist-item')?.textContent.trim()
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
+const visible = (selector) => {
+  const element = document.querySelector(selector)
+  return element && element.getClientRects().length > 0 ? element : null
+}
+
+// Frame gaps while the runs go on: the window must not freeze.
+let longestFrame = 0
+let lastFrame = performance.now()
+let watching = true
+const watchFrames = (now) => {
+  longestFrame = Math.max(longestFrame, now - lastFrame)
+  lastFrame = now
+  if (watching) requestAnimationFrame(watchFrames)
+}
+
+// Polls a condition once per task turn, so that the moment it turns true is seen at once.
+async function until(condition, timeout = 30000) {
+  const deadline = performance.now() + timeout
+  while (!condition()) {
+    if (performance.now() > deadline) {
+      const panel = document.querySelector(".playlist-panel")
+      throw new Error(`timed out waiting for ${condition} (panel: ${Boolean(panel)}, filter: ${Boolean(document.querySelector(".filter-section"))}, chips: ${document.querySelectorAll(".filter-chip").length}, rows: ${document.querySelectorAll(".playlist-item").length})`)
+    }
+    await new Promise((resolve) => setTimeout(resolve, 0))
+  }
+}
+
+let maxDrawn = 0
+const countDrawn = () => {
+  maxDrawn = Math.max(maxDrawn, document.querySelectorAll('.playlist-panel .playlist-item').length)
+}
+
+// No clip folder is set: put the settings dialog that start-up opens aside.
+await sleep(1500)
+if (visible('.settings-dialog')) {
+  await click('.settings-cancel')
+  await waitFor(() => !visible('.settings-dialog'))
+}
+
+const bareList = []
+const bareFilter = []
+for (let i = 0; i < RUNS; i++) {
+  let t = performance.now()
+  const all = await call('AppService', 'GetVideoList')
+  bareList.push(performance.now() - t)
+  assert(all.length === 20000, `library holds ${all.length}`)
+  t = performance.now()
+  await call('AppService', 'GetFilteredVideos', [{ category_id: 1, tag_ids: [1] }], 0)
+  bareFilter.push(performance.now() - t)
+}
+
+requestAnimationFrame(watchFrames)
+const open = []
+const chip = []
+const chipFor = (name) =>
+  [...document.querySelectorAll('.playlist-panel .filter-chip')].find((element) => element.textContent.trim() === name)
+
+for (let i = 0; i < RUNS; i++) {
+  // Narrow the play list to three clips and close the panel, so that the
+  // next opening has to bring back (and draw) the whole library.
+  await click('.control-playlist')
+  await until(() => spacerBelow() > 100000)
+  await click('.playlist-panel .filter-toggle')
+  await until(() => chipFor('Rare'))
+  chipFor('Rare').click()
+  await until(() => rowsBox() && spacerBelow() === 0 && firstTitle() === 'clip-00005')
+  await click('.playlist-panel .close-button')
+  await until(() => !document.querySelector('.playlist-panel'))
+  await painted()
+
+  let t = performance.now()
+  document.querySelector('.control-playlist').click()
+  await until(() => spacerBelow() > 100000)
+  countDrawn()
+  await painted()
+  open.push(performance.now() - t)
+
+  // Beach is on every even clip: 10,000 rows in place of 20,000.
+  await click('.playlist-panel .filter-toggle')
+  await until(() => chipFor('Beach'))
+  await painted()
+  const before = spacerBelow()
+  t = performance.now()
+  chipFor('Beach').click()
+  await until(() => spacerBelow() > 1000 && spacerBelow() < before * 0.75 && firstTitle() === 'clip-00002')
+  countDrawn()
+  await painted()
+  chip.push(performance.now() - t)
+  await click('.playlist-panel .close-button')
+  await until(() => !document.querySelector('.playlist-panel'))
+}
+watching = false
+
+return { rows: 20000, open, chip, bareList, bareFilter, longestFrame, maxDrawn }

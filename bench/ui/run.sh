@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The playlist panel with a library of 20,000 clips, in the real window:
+#   - from a click on the playlist button to the whole library's rows painted,
+#   - from a click on a tag chip to the filtered rows painted,
+# each beside the bare GetVideoList / GetFilteredVideos round trip measured in
+# the same run. Prints medians, ratios and the longest frame seen.
+#   bash bench/ui/run.sh BUILD_DIR
+# Needs a display: uses $DISPLAY when set, else starts its own Xvfb + openbox.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+BUILD_DIR=$(realpath "${1:-build}")
+DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f -perm -u+x | head -1)
+[ -n "$DRIVER" ] || { cmake --build "$BUILD_DIR" --target tessel-e2e; DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f | head -1); }
+command -v sqlite3 >/dev/null || { echo "sqlite3 shell missing (apt-get install sqlite3)"; exit 1; }
+
+work=$(mktemp -d /tmp/tessel-ui-bench-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  number=$((500 + RANDOM % 400))
+  export DISPLAY=:$number
+  Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+  sleep 0.5
+fi
+
+# A first run makes the settings file and the library's tables.
+echo 'return true' >"$work/init.js"
+"$DRIVER" --config-home "$work/config" --timeout 60 "$work/init.js" >/dev/null
+db=$(find "$work/config" -name tessel.db | head -1)
+[ -n "$db" ] || { echo "no library made under $work/config"; exit 1; }
+
+# 20,000 playable clips, two categories with tags, and tag links: Beach on
+# every even clip, City on every odd one, Calm on every third, Rare on three.
+# No clip folder is set, so no scan touches the rows.
+sqlite3 "$db" <<'SQL'
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+INSERT INTO videos (id, file_path, title, quality_score, can_play, created_at)
+  SELECT i, printf('clip-%05d.mp4', i), printf('clip-%05d', i), i % 6, 1, 1700000000 + i FROM n;
+INSERT INTO categories (id, name, sort_order) VALUES (1, 'Scene', 1), (2, 'Mood', 2);
+INSERT INTO tags (id, name, sort_order) VALUES (1, 'Beach', 1), (2, 'City', 2), (3, 'Calm', 3), (4, 'Rare', 4);
+INSERT INTO tag_categories (tag_id, category_id) VALUES (1, 1), (2, 1), (3, 2), (4, 2);
+INSERT INTO video_tags (video_id, tag_id) SELECT id, CASE id % 2 WHEN 0 THEN 1 ELSE 2 END FROM videos;
+INSERT INTO video_tags (video_id, tag_id) SELECT id, 3 FROM videos WHERE id % 3 = 0;
+INSERT INTO video_tags (video_id, tag_id) VALUES (5, 4), (500, 4), (5000, 4);
+COMMIT;
+SQL
+
+"$DRIVER" --config-home "$work/config" --timeout 240 "$here/playlist_20k.js" >"$work/result.json"
+node -e '
+const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const row = (label, panel, bare) => {
+  const p = median(panel), b = median(bare);
+  console.log(`${label.padEnd(38)} median ${p.toFixed(1).padStart(7)} ms   bare call ${b.toFixed(1).padStart(7)} ms   ratio ${(p / b).toFixed(2)}   vs 300 ms target ${(p / 300).toFixed(2)}`);
+};
+console.log(`rows ${r.rows} clips, ${r.open.length} runs each`);
+row("playlist button -> 20,000 rows painted", r.open, r.bareList);
+row("chip click -> 10,000 rows painted", r.chip, r.bareFilter);
+console.log(`longest frame during the runs: ${r.longestFrame.toFixed(1)} ms; rows drawn at most: ${r.maxDrawn}`);
+' "$work/result.json"
