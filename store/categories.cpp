@@ -15,20 +15,25 @@ constexpr const char* kSelectCategoryTags =
     "\n\t\t\tWHERE tc.category_id = ?"
     "\n\t\t\tORDER BY t.sort_order ASC, t.name ASC";
 constexpr const char* kInsertCategory =
-    "INSERT INTO categories (name, sort_order) VALUES (?, (SELECT IFNULL(MAX(sort_order), 0) + 1 FROM "
+    "INSERT INTO categories (name, sort_order) VALUES (?, (SELECT IFNULL(MAX(sort_order), 0) + 1 "
+    "FROM "
     "categories))";
-constexpr const char* kCountOtherCategoriesNamed = "SELECT COUNT(*) FROM categories WHERE name = ? AND id != ?";
+constexpr const char* kCountOtherCategoriesNamed =
+    "SELECT COUNT(*) FROM categories WHERE name = ? AND id != ?";
 constexpr const char* kRenameCategory = "UPDATE categories SET name = ? WHERE id = ?";
 constexpr const char* kDeleteCategoryLinks = "DELETE FROM tag_categories WHERE category_id = ?";
 constexpr const char* kDeleteCategory = "DELETE FROM categories WHERE id = ?";
 constexpr const char* kInsertTag =
-    "INSERT OR IGNORE INTO tags (name, sort_order) VALUES (?, (SELECT IFNULL(MAX(sort_order), 0) + 1 FROM "
+    "INSERT OR IGNORE INTO tags (name, sort_order) VALUES (?, (SELECT IFNULL(MAX(sort_order), 0) + "
+    "1 FROM "
     "tags))";
 constexpr const char* kSelectTagId = "SELECT id FROM tags WHERE name = ?";
 constexpr const char* kLinkTagToCategory =
-    "INSERT OR IGNORE INTO tag_categories (tag_id, category_id, added_at) VALUES (?, ?, strftime('%s', "
+    "INSERT OR IGNORE INTO tag_categories (tag_id, category_id, added_at) VALUES (?, ?, "
+    "strftime('%s', "
     "'now'))";
-constexpr const char* kUnlinkTagFromCategory = "DELETE FROM tag_categories WHERE tag_id = ? AND category_id = ?";
+constexpr const char* kUnlinkTagFromCategory =
+    "DELETE FROM tag_categories WHERE tag_id = ? AND category_id = ?";
 constexpr const char* kCountTagCategories = "SELECT COUNT(*) FROM tag_categories WHERE tag_id = ?";
 constexpr const char* kCountTagVideos = "SELECT COUNT(*) FROM video_tags WHERE tag_id = ?";
 constexpr const char* kDeleteTag = "DELETE FROM tags WHERE id = ?";
@@ -39,19 +44,25 @@ constexpr const char* kSelectVideoTags =
     "\n\t\tWHERE vt.video_id = ?"
     "\n\t\tORDER BY t.sort_order ASC, t.name ASC";
 constexpr const char* kLinkTagToVideo =
-    "INSERT OR IGNORE INTO video_tags (video_id, tag_id, added_at) VALUES (?, ?, strftime('%s', 'now'))";
-constexpr const char* kUnlinkTagFromVideo = "DELETE FROM video_tags WHERE video_id = ? AND tag_id = ?";
+    "INSERT OR IGNORE INTO video_tags (video_id, tag_id, added_at) VALUES (?, ?, strftime('%s', "
+    "'now'))";
+constexpr const char* kUnlinkTagFromVideo =
+    "DELETE FROM video_tags WHERE video_id = ? AND tag_id = ?";
 
 // The first column of the first row of a query on one connection, as an
 // integer; a query without rows is an error.
-Result<int64_t> queryInt(Library::Connection& connection, const char* sql, const std::vector<SqlValue>& args) {
+Result<int64_t> queryInt(Library::Connection& connection, const char* sql,
+                         const std::vector<SqlValue>& args) {
     auto statement = connection.prepare(sql);
     if (!statement) return Result<int64_t>::fail(*statement.error);
     if (Error error = statement.value->bind(args)) return Result<int64_t>::fail(*error);
     switch (statement.value->step()) {
-        case Statement::Step::Row: return Result<int64_t>::ok(statement.value->columnInt(0));
-        case Statement::Step::Done: return Result<int64_t>::fail("no rows in result set");
-        case Statement::Step::Failed: break;
+        case Statement::Step::Row:
+            return Result<int64_t>::ok(statement.value->columnInt(0));
+        case Statement::Step::Done:
+            return Result<int64_t>::fail("no rows in result set");
+        case Statement::Step::Failed:
+            break;
     }
     return Result<int64_t>::fail(statement.value->errorText());
 }
@@ -62,7 +73,9 @@ Result<int64_t> queryInt(Library& library, const char* sql, const std::vector<Sq
     return queryInt(*connection.value, sql, args);
 }
 
-Tag readTag(const Statement& row) { return Tag{row.columnInt(0), row.columnText(1), row.columnInt(2)}; }
+Tag readTag(const Statement& row) {
+    return Tag{row.columnInt(0), row.columnText(1), row.columnInt(2)};
+}
 
 Result<std::vector<Tag>> queryTags(Library& library, const char* sql, int64_t id) {
     std::vector<Tag> tags;
@@ -80,7 +93,8 @@ Result<OptionalList<Category>> getCategories(Library& library) {
     using Answer = Result<OptionalList<Category>>;
     std::vector<Category> categories;
     Error error = library.query(kSelectCategories, {}, [&](const Statement& row) -> Error {
-        categories.push_back(Category{row.columnInt(0), row.columnText(1), row.columnText(2), row.columnInt(3), {}});
+        categories.push_back(
+            Category{row.columnInt(0), row.columnText(1), row.columnText(2), row.columnInt(3), {}});
         return std::nullopt;
     });
     if (error) return Answer::fail(*error);
@@ -128,7 +142,8 @@ Error addTagToCategory(Library& library, int64_t categoryId, std::string_view ta
 
 Error deleteTagFromCategory(Library& library, int64_t categoryId, int64_t tagId) {
     return library.transaction([&](Library::Connection& connection) -> Error {
-        if (Error error = connection.exec(kUnlinkTagFromCategory, {tagId, categoryId})) return error;
+        if (Error error = connection.exec(kUnlinkTagFromCategory, {tagId, categoryId}))
+            return error;
         auto offeringCategories = queryInt(connection, kCountTagCategories, {tagId});
         if (!offeringCategories) return offeringCategories.error;
         auto carryingVideos = queryInt(connection, kCountTagVideos, {tagId});

@@ -6,7 +6,8 @@
 namespace tessel {
 
 const char* const kVideoListQuery =
-    "SELECT id, title, file_path, vertical_screen, quality_score, can_play FROM videos WHERE can_play = 1 "
+    "SELECT id, title, file_path, vertical_screen, quality_score, can_play FROM videos WHERE "
+    "can_play = 1 "
     "ORDER BY created_at ASC";
 
 namespace {
@@ -20,7 +21,8 @@ constexpr const char* kTermConditionMiddle = " AND vt.tag_id IN (";
 constexpr const char* kTermConditionTail = ")\n\t\t\t)";
 
 constexpr const char* kFilteredQueryHead =
-    "\n\t\tSELECT DISTINCT v.id, v.title, v.file_path, v.vertical_screen, v.quality_score, v.can_play"
+    "\n\t\tSELECT DISTINCT v.id, v.title, v.file_path, v.vertical_screen, v.quality_score, "
+    "v.can_play"
     "\n\t\tFROM videos v"
     "\n\t\tWHERE ";
 constexpr const char* kFilteredQueryTail = "\n\t\tORDER BY v.created_at ASC";
@@ -30,16 +32,19 @@ constexpr const char* kUpdateOrientation =
 constexpr const char* kUpdateQuality =
     "UPDATE videos SET quality_score = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
 
-constexpr const char* kColumnNames[] = {"id", "title", "file_path", "vertical_screen", "quality_score",
-                                        "can_play"};
+constexpr const char* kColumnNames[] = {
+    "id", "title", "file_path", "vertical_screen", "quality_score", "can_play"};
 
 // A nullable integer column: NULL reads as 0; a text or real value counts
 // only when it is a whole number.
 Result<int64_t> readNullableInt(const Statement& row, int column) {
     switch (row.columnType(column)) {
-        case SQLITE_NULL: return Result<int64_t>::ok(0);
-        case SQLITE_INTEGER: return Result<int64_t>::ok(row.columnInt(column));
-        default: break;
+        case SQLITE_NULL:
+            return Result<int64_t>::ok(0);
+        case SQLITE_INTEGER:
+            return Result<int64_t>::ok(row.columnInt(column));
+        default:
+            break;
     }
     const std::string text = row.columnText(column);
     int64_t value = 0;
@@ -56,8 +61,8 @@ Result<int64_t> readNullableInt(const Statement& row, int column) {
         auto [end, ec] = std::from_chars(first, last, value);
         if (ec == std::errc() && end == last && first != last) return Result<int64_t>::ok(value);
     }
-    return Result<int64_t>::fail("cannot read column " + std::string(kColumnNames[column]) + " value \"" +
-                                 text + "\" as an integer");
+    return Result<int64_t>::fail("cannot read column " + std::string(kColumnNames[column]) +
+                                 " value \"" + text + "\" as an integer");
 }
 
 Error readVideo(const Statement& row, const ClipUrlBuilder& urlFor, Video& video) {
@@ -76,7 +81,8 @@ Error readVideo(const Statement& row, const ClipUrlBuilder& urlFor, Video& video
 
 }  // namespace
 
-ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters, int64_t minRating) {
+ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters,
+                                   int64_t minRating) {
     ComposedQuery query;
     std::string conditions = "v.can_play = 1";
     if (minRating > 0) {
@@ -102,7 +108,8 @@ ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters
 }
 
 Result<OptionalList<Video>> fetchVideos(Library& library, const std::string& sql,
-                                        const std::vector<SqlValue>& args, const ClipUrlBuilder& urlFor) {
+                                        const std::vector<SqlValue>& args,
+                                        const ClipUrlBuilder& urlFor) {
     std::vector<Video> videos;
     Error error = library.query(sql, args, [&](const Statement& row) -> Error {
         Video video;

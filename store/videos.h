@@ -29,13 +29,15 @@ struct ComposedQuery {
 // above 0, carrying for every term with tags at least one of them linked to
 // the term's category. Category ids stand in the text as integers; the
 // rating and the tag ids are bound, in that order.
-ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters, int64_t minRating);
+ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters,
+                                   int64_t minRating);
 
 // Runs a clip query and reads its six columns (id, title, file_path,
 // vertical_screen, quality_score, can_play) into records. A row that cannot
 // be read fails the whole call; no row gives an absent list.
 Result<OptionalList<Video>> fetchVideos(Library& library, const std::string& sql,
-                                        const std::vector<SqlValue>& args, const ClipUrlBuilder& urlFor);
+                                        const std::vector<SqlValue>& args,
+                                        const ClipUrlBuilder& urlFor);
 
 Result<OptionalList<Video>> getVideoList(Library& library, const ClipUrlBuilder& urlFor);
 

@@ -18,8 +18,9 @@ std::string AppService::CheckLanguage() {
 }
 
 Error AppService::SetLanguage(const std::string& language) {
-    const bool supported = std::any_of(std::begin(kSupportedLanguages), std::end(kSupportedLanguages),
-                                       [&](const char* code) { return language == code; });
+    const bool supported =
+        std::any_of(std::begin(kSupportedLanguages), std::end(kSupportedLanguages),
+                    [&](const char* code) { return language == code; });
     if (!supported) return "unsupported language: " + language;
     return config_.saveLanguage(language);
 }
@@ -51,10 +52,12 @@ ClipUrlBuilder AppService::urlBuilder() const {
     return [port](std::string_view filePath) { return buildClipUrl(port, filePath); };
 }
 
-Result<OptionalList<Video>> AppService::GetVideoList() { return getVideoList(library_, urlBuilder()); }
+Result<OptionalList<Video>> AppService::GetVideoList() {
+    return getVideoList(library_, urlBuilder());
+}
 
-Result<OptionalList<Video>> AppService::GetFilteredVideos(const std::vector<CategoryTagFilter>& filters,
-                                                          int64_t minRating) {
+Result<OptionalList<Video>> AppService::GetFilteredVideos(
+    const std::vector<CategoryTagFilter>& filters, int64_t minRating) {
     return getFilteredVideos(library_, urlBuilder(), filters, minRating);
 }
 
@@ -74,7 +77,9 @@ Error AppService::RenameCategory(int64_t categoryId, const std::string& newName)
     return renameCategory(library_, categoryId, newName);
 }
 
-Error AppService::DeleteCategory(int64_t categoryId) { return deleteCategory(library_, categoryId); }
+Error AppService::DeleteCategory(int64_t categoryId) {
+    return deleteCategory(library_, categoryId);
+}
 
 Error AppService::AddTagToCategory(int64_t categoryId, const std::string& tagName) {
     return addTagToCategory(library_, categoryId, tagName);
@@ -84,9 +89,13 @@ Error AppService::DeleteTagFromCategory(int64_t categoryId, int64_t tagId) {
     return deleteTagFromCategory(library_, categoryId, tagId);
 }
 
-Result<OptionalList<Tag>> AppService::GetVideoTags(int64_t videoId) { return getVideoTags(library_, videoId); }
+Result<OptionalList<Tag>> AppService::GetVideoTags(int64_t videoId) {
+    return getVideoTags(library_, videoId);
+}
 
-Error AppService::AddTagToVideo(int64_t videoId, int64_t tagId) { return addTagToVideo(library_, videoId, tagId); }
+Error AppService::AddTagToVideo(int64_t videoId, int64_t tagId) {
+    return addTagToVideo(library_, videoId, tagId);
+}
 
 Error AppService::DeleteTagFromVideo(int64_t videoId, int64_t tagId) {
     return deleteTagFromVideo(library_, videoId, tagId);
@@ -101,7 +110,8 @@ namespace {
 // Turns a member operation into a typed function the registry can decode
 // arguments for.
 template <class R, class... Params>
-std::function<R(Params...)> bindOperation(AppService& service, R (AppService::*operation)(Params...)) {
+std::function<R(Params...)> bindOperation(AppService& service,
+                                          R (AppService::*operation)(Params...)) {
     return [&service, operation](Params... args) -> R { return (service.*operation)(args...); };
 }
 

@@ -30,7 +30,7 @@ struct ServiceTasks {
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.
 class AppService {
-public:
+  public:
     AppService(Config& config, Library& library, Desktop& desktop, ServiceTasks tasks);
 
     std::string CheckLanguage();
@@ -61,7 +61,7 @@ public:
     // Not callable from the interface: starts one background scan.
     void scanNewVideos();
 
-private:
+  private:
     ClipUrlBuilder urlBuilder() const;
 
     Config& config_;

@@ -7,7 +7,7 @@ namespace tessel {
 // The window and dialog facilities the service needs from the desktop
 // shell, behind one seam so that the service runs without a display.
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
     // The chosen folder's absolute path; "" when cancelled.
     virtual std::string selectDirectory() = 0;

@@ -11,7 +11,8 @@ namespace tessel {
 // The records on the call bridge are JSON objects with every key present, in
 // this order. Writing into an ordered_json keeps the order on the wire.
 template <class Json>
-concept BridgeJson = std::same_as<Json, nlohmann::json> || std::same_as<Json, nlohmann::ordered_json>;
+concept BridgeJson =
+    std::same_as<Json, nlohmann::json> || std::same_as<Json, nlohmann::ordered_json>;
 
 template <BridgeJson Json>
 void to_json(Json& j, const Tag& tag) {

@@ -6,7 +6,7 @@ namespace tessel {
 namespace {
 
 class ShellDesktop final : public Desktop {
-public:
+  public:
     std::string selectDirectory() override { return ::tessel::selectDirectory(); }
     bool toggleFullscreen() override { return ::tessel::toggleFullscreen(); }
 };

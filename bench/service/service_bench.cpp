@@ -2,13 +2,13 @@
 // clip-tag links, then times GetVideoList and GetFilteredVideos from the
 // registry call to the JSON text, and the sqlite3 shell in JSON mode running
 // the same query (values written in) on the same file.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ constexpr int kLinks = 300000;
 constexpr int kRepeats = 7;
 
 class NoDesktop final : public Desktop {
-public:
+  public:
     std::string selectDirectory() override { return {}; }
     bool toggleFullscreen() override { return false; }
 };
@@ -48,11 +48,13 @@ void generate(Library& library) {
         for (int i = 1; i <= kClips; ++i) {
             const std::string name = "clip " + std::to_string(i);
             const bool nullTitle = i % 10 == 0;
-            if (Error e = c.exec("INSERT INTO videos (title, file_path, quality_score, can_play, vertical_screen, "
+            if (Error e = c.exec("INSERT INTO videos (title, file_path, quality_score, can_play, "
+                                 "vertical_screen, "
                                  "created_at) VALUES (?, ?, ?, ?, ?, ?)",
                                  {nullTitle ? SqlValue(nullptr) : SqlValue(name),
-                                  "folder " + std::to_string(i % 100) + "/" + name + ".mp4", int64_t(random() % 6),
-                                  int64_t(i % 20 == 0 ? 0 : 1), int64_t(i % 7 == 0), int64_t(1700000000 + i / 3)}))
+                                  "folder " + std::to_string(i % 100) + "/" + name + ".mp4",
+                                  int64_t(random() % 6), int64_t(i % 20 == 0 ? 0 : 1),
+                                  int64_t(i % 7 == 0), int64_t(1700000000 + i / 3)}))
                 return e;
         }
         for (int k = 1; k <= kCategories; ++k) {
@@ -64,8 +66,9 @@ void generate(Library& library) {
                 if (Error e = c.exec("INSERT INTO tags (id, name, sort_order) VALUES (?, ?, ?)",
                                      {tagId, "tag " + std::to_string(tagId), tagId}))
                     return e;
-                if (Error e = c.exec("INSERT INTO tag_categories (tag_id, category_id) VALUES (?, ?)",
-                                     {tagId, int64_t(k)}))
+                if (Error e =
+                        c.exec("INSERT INTO tag_categories (tag_id, category_id) VALUES (?, ?)",
+                               {tagId, int64_t(k)}))
                     return e;
             }
         }
@@ -74,7 +77,9 @@ void generate(Library& library) {
         while (links < kLinks) {
             const int64_t clip = 1 + random() % kClips;
             const int64_t tag = 1 + random() % tagCount;
-            if (Error e = c.exec("INSERT OR IGNORE INTO video_tags (video_id, tag_id) VALUES (?, ?)", {clip, tag}))
+            if (Error e =
+                    c.exec("INSERT OR IGNORE INTO video_tags (video_id, tag_id) VALUES (?, ?)",
+                           {clip, tag}))
                 return e;
             links += static_cast<int>(sqlite3_changes(c.raw()));
         }
@@ -103,7 +108,8 @@ std::string inlineValues(const ComposedQuery& query) {
 }
 
 // Runs `sqlite3 -json FILE SQL`, output to a pipe that is read to its end.
-double shellRunMs(const std::string& sqlite3, const std::string& dbPath, const std::string& sql, size_t& bytes) {
+double shellRunMs(const std::string& sqlite3, const std::string& dbPath, const std::string& sql,
+                  size_t& bytes) {
     const auto start = Clock::now();
     int out[2];
     if (::pipe(out) != 0) std::exit(1);
@@ -112,7 +118,8 @@ double shellRunMs(const std::string& sqlite3, const std::string& dbPath, const s
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
-        ::execl(sqlite3.c_str(), sqlite3.c_str(), "-json", dbPath.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+        ::execl(sqlite3.c_str(), sqlite3.c_str(), "-json", dbPath.c_str(), sql.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -154,8 +161,8 @@ int main(int argc, char** argv) {
     Library library(dbPath);
     const auto generateStart = Clock::now();
     generate(library);
-    std::printf("library: %d clips, %d categories x %d tags, %d links (generated in %.1f s)\n", kClips, kCategories,
-                kTagsPerCategory, kLinks,
+    std::printf("library: %d clips, %d categories x %d tags, %d links (generated in %.1f s)\n",
+                kClips, kCategories, kTagsPerCategory, kLinks,
                 std::chrono::duration<double>(Clock::now() - generateStart).count());
 
     Config config;
@@ -170,15 +177,20 @@ int main(int argc, char** argv) {
         {"GetVideoList", nullptr, 0},
         {"1 term", nlohmann::json::array({term(1, {1, 2, 3})}), 0},
         {"1 term, rating 3", nlohmann::json::array({term(1, {1, 2, 3})}), 3},
-        {"2 terms", nlohmann::json::array({term(1, {1, 2, 3, 4, 5, 6}), term(2, {21, 22, 23, 24, 25, 26})}), 0},
-        {"2 terms, rating 2", nlohmann::json::array({term(1, {1, 2, 3, 4, 5, 6}), term(2, {21, 22, 23, 24, 25, 26})}),
+        {"2 terms",
+         nlohmann::json::array({term(1, {1, 2, 3, 4, 5, 6}), term(2, {21, 22, 23, 24, 25, 26})}),
+         0},
+        {"2 terms, rating 2",
+         nlohmann::json::array({term(1, {1, 2, 3, 4, 5, 6}), term(2, {21, 22, 23, 24, 25, 26})}),
          2},
         {"3 terms",
-         nlohmann::json::array({term(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), term(2, {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}),
+         nlohmann::json::array({term(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+                                term(2, {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}),
                                 term(3, {41, 42, 43, 44, 45, 46, 47, 48, 49, 50})}),
          0},
         {"3 terms, rating 1",
-         nlohmann::json::array({term(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), term(2, {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}),
+         nlohmann::json::array({term(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+                                term(2, {21, 22, 23, 24, 25, 26, 27, 28, 29, 30}),
                                 term(3, {41, 42, 43, 44, 45, 46, 47, 48, 49, 50})}),
          1},
         {"rating 4 only", nlohmann::json::array(), 4},
@@ -187,14 +199,15 @@ int main(int argc, char** argv) {
     // "registry": the call as the bridge runs it today (arguments decoded,
     // result through a JSON document, then text). "direct": the same
     // operation with its list written straight to JSON text.
-    std::printf("%-18s %6s %9s %9s %9s %10s %10s %9s %8s\n", "case", "rows", "registry", "direct", "sqlite3",
-                "our bytes", "sqlite3 B", "reg/sql", "dir/sql");
+    std::printf("%-18s %6s %9s %9s %9s %10s %10s %9s %8s\n", "case", "rows", "registry", "direct",
+                "sqlite3", "our bytes", "sqlite3 B", "reg/sql", "dir/sql");
     double worstRegistry = 0, worstDirect = 0;
     for (const Case& c : cases) {
         if (argc == 4 && std::string(argv[3]) != c.name) continue;
         const bool list = c.filters.is_null();
         const std::string method = list ? "GetVideoList" : "GetFilteredVideos";
-        const nlohmann::json args = list ? nlohmann::json::array() : nlohmann::json::array({c.filters, c.minRating});
+        const nlohmann::json args =
+            list ? nlohmann::json::array() : nlohmann::json::array({c.filters, c.minRating});
         std::string sql;
         if (list) {
             sql = kVideoListQuery;
@@ -216,10 +229,12 @@ int main(int argc, char** argv) {
             ourBytes = outcome.resultJson.size();
             if (r == 0) rows = nlohmann::json::parse(outcome.resultJson).size();
             const auto directStart = Clock::now();
-            auto videos = list ? service.GetVideoList() : service.GetFilteredVideos(decoded, c.minRating);
+            auto videos =
+                list ? service.GetVideoList() : service.GetFilteredVideos(decoded, c.minRating);
             check(videos.error, method.c_str());
             const std::string text = videoListJson(videos.value);
-            direct.push_back(std::chrono::duration<double, std::milli>(Clock::now() - directStart).count());
+            direct.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - directStart).count());
             if (text.size() != ourBytes) {
                 std::fprintf(stderr, "direct text differs in size from the registry's\n");
                 return 1;
@@ -230,8 +245,9 @@ int main(int argc, char** argv) {
         const double directRatio = medianMs(direct) / medianMs(theirs);
         worstRegistry = std::max(worstRegistry, registryRatio);
         worstDirect = std::max(worstDirect, directRatio);
-        std::printf("%-18s %6zu %9.1f %9.1f %9.1f %10zu %10zu %8.2fx %7.2fx\n", c.name, rows, medianMs(ours),
-                    medianMs(direct), medianMs(theirs), ourBytes, theirBytes, registryRatio, directRatio);
+        std::printf("%-18s %6zu %9.1f %9.1f %9.1f %10zu %10zu %8.2fx %7.2fx\n", c.name, rows,
+                    medianMs(ours), medianMs(direct), medianMs(theirs), ourBytes, theirBytes,
+                    registryRatio, directRatio);
     }
     // Where the time of the whole list goes: the query and records, the
     // JSON document, the text.
@@ -249,10 +265,13 @@ int main(int argc, char** argv) {
             document.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
             text.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
         }
-        std::printf("GetVideoList breakdown: query+records %.1f ms, JSON document %.1f ms, JSON text %.1f ms\n",
-                    medianMs(query), medianMs(document), medianMs(text));
+        std::printf(
+            "GetVideoList breakdown: query+records %.1f ms, JSON document %.1f ms, JSON text %.1f "
+            "ms\n",
+            medianMs(query), medianMs(document), medianMs(text));
     }
-    std::printf("worst ratio, median of %d runs each (target <= 1.50): registry %.2fx, direct %.2fx\n", kRepeats,
-                worstRegistry, worstDirect);
+    std::printf(
+        "worst ratio, median of %d runs each (target <= 1.50): registry %.2fx, direct %.2fx\n",
+        kRepeats, worstRegistry, worstDirect);
     return 0;
 }

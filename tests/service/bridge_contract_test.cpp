@@ -9,13 +9,17 @@ using nlohmann::json;
 class BridgeContract : public ServiceTest {};
 
 TEST_F(BridgeContract, ExactlyTheTwentyOneOperationsAreCallable) {
-    const char* operations[] = {"CheckLanguage",       "SetLanguage",          "CheckServerPort",
-                                "SetServerPort",       "CheckVideoPath",       "SaveAppVideoPath",
-                                "SelectDirectory",     "ToggleFullscreen",     "GetVideoList",
-                                "GetFilteredVideos",   "UpdateVideoOrientation", "UpdateVideoQuality",
-                                "GetCategories",       "AddCategory",          "RenameCategory",
-                                "DeleteCategory",      "AddTagToCategory",     "DeleteTagFromCategory",
-                                "GetVideoTags",        "AddTagToVideo",        "DeleteTagFromVideo"};
+    const char* operations[] = {"CheckLanguage",          "SetLanguage",
+                                "CheckServerPort",        "SetServerPort",
+                                "CheckVideoPath",         "SaveAppVideoPath",
+                                "SelectDirectory",        "ToggleFullscreen",
+                                "GetVideoList",           "GetFilteredVideos",
+                                "UpdateVideoOrientation", "UpdateVideoQuality",
+                                "GetCategories",          "AddCategory",
+                                "RenameCategory",         "DeleteCategory",
+                                "AddTagToCategory",       "DeleteTagFromCategory",
+                                "GetVideoTags",           "AddTagToVideo",
+                                "DeleteTagFromVideo"};
     for (const char* name : operations) EXPECT_TRUE(registry.contains("AppService", name)) << name;
     for (const char* name : {"scanNewVideos", "ServiceStartup", "getVideoList", "fetchVideos"}) {
         EXPECT_FALSE(registry.contains("AppService", name)) << name;
@@ -89,12 +93,15 @@ TEST_F(BridgeContract, UnreadableRowFailsTheList) {
 TEST(Records, KeysComeInTheirFixedOrder) {
     const Video video{7, "T", "d/f.mp4", 1, 5, 1, "http://127.0.0.1:1/video/d/f.mp4"};
     const Category category{3, "C", "", 2, {Tag{4, "t", 1}}};
-    EXPECT_EQ(nlohmann::ordered_json(video).dump(),
-              R"({"id":7,"title":"T","file_path":"d/f.mp4","vertical_screen":1,"quality_score":5,"can_play":1,)"
-              R"("url":"http://127.0.0.1:1/video/d/f.mp4"})");
-    EXPECT_EQ(nlohmann::ordered_json(category).dump(),
-              R"({"id":3,"name":"C","description":"","sort_order":2,"tags":[{"id":4,"name":"t","sort_order":1}]})");
-    EXPECT_EQ(nlohmann::ordered_json(Category{}).dump(), R"({"id":0,"name":"","description":"","sort_order":0,"tags":[]})");
+    EXPECT_EQ(
+        nlohmann::ordered_json(video).dump(),
+        R"({"id":7,"title":"T","file_path":"d/f.mp4","vertical_screen":1,"quality_score":5,"can_play":1,)"
+        R"("url":"http://127.0.0.1:1/video/d/f.mp4"})");
+    EXPECT_EQ(
+        nlohmann::ordered_json(category).dump(),
+        R"({"id":3,"name":"C","description":"","sort_order":2,"tags":[{"id":4,"name":"t","sort_order":1}]})");
+    EXPECT_EQ(nlohmann::ordered_json(Category{}).dump(),
+              R"({"id":0,"name":"","description":"","sort_order":0,"tags":[]})");
     EXPECT_EQ(nlohmann::ordered_json(OptionalList<Tag>{}).dump(), "null");
     EXPECT_EQ(nlohmann::ordered_json(OptionalList<Tag>{std::vector<Tag>{}}).dump(), "[]");
 }
@@ -127,17 +134,20 @@ namespace {
 
 // The direct writer gives byte for byte the text of the JSON library.
 TEST(Records, ListTextMatchesTheJsonLibrary) {
-    const std::string strings[] = {"plain",          "",          "quote \" back \\ slash", "tab\tnew\nline\r",
-                                   "\x01\x1f\x7f",   "ünï 中文 🎬", "bad \xff byte",         "cut \xe2\x82",
-                                   "cut \xe2\x82z",  "\xc0\xaf",  "\xed\xa0\x80 surrogate", "/a b#c?d"};
+    const std::string strings[] = {
+        "plain",         "",           "quote \" back \\ slash", "tab\tnew\nline\r",
+        "\x01\x1f\x7f",  "ünï 中文 🎬", "bad \xff byte",          "cut \xe2\x82",
+        "cut \xe2\x82z", "\xc0\xaf",   "\xed\xa0\x80 surrogate", "/a b#c?d"};
     std::vector<Video> videos;
     int64_t n = -2;
-    for (const std::string& s : strings) videos.push_back(Video{n, s, s + ".mp4", n * 3, 5, 1, "u" + s}), ++n;
+    for (const std::string& s : strings)
+        videos.push_back(Video{n, s, s + ".mp4", n * 3, 5, 1, "u" + s}), ++n;
     videos.push_back(Video{INT64_MIN, "min", "max", INT64_MAX, 0, 0, ""});
-    for (const OptionalList<Video>& list : {OptionalList<Video>{}, OptionalList<Video>{std::vector<Video>{}},
-                                            OptionalList<Video>{videos}}) {
-        const std::string expected =
-            nlohmann::ordered_json(list).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    for (const OptionalList<Video>& list :
+         {OptionalList<Video>{}, OptionalList<Video>{std::vector<Video>{}},
+          OptionalList<Video>{videos}}) {
+        const std::string expected = nlohmann::ordered_json(list).dump(
+            -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         EXPECT_EQ(videoListJson(list), expected);
     }
 }

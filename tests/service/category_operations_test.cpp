@@ -6,9 +6,13 @@ namespace {
 using nlohmann::json;
 
 class CategoryOperations : public ServiceTest {
-protected:
-    int64_t categoryId(const std::string& name) { return count("SELECT id FROM categories WHERE name = ?", {name}); }
-    int64_t tagId(const std::string& name) { return count("SELECT id FROM tags WHERE name = ?", {name}); }
+  protected:
+    int64_t categoryId(const std::string& name) {
+        return count("SELECT id FROM categories WHERE name = ?", {name});
+    }
+    int64_t tagId(const std::string& name) {
+        return count("SELECT id FROM tags WHERE name = ?", {name});
+    }
     std::vector<std::string> categoryNames() {
         std::vector<std::string> names;
         json list = ok("GetCategories");
@@ -30,7 +34,9 @@ TEST_F(CategoryOperations, NamesAreTrimmedAndUniqueByteForByte) {
         {"\u3000Action\u00a0\n", "UNIQUE constraint failed: categories.name", {"Action"}},
         {"action", std::nullopt, {"Action", "action"}},
         {"", "category name cannot be empty", {"Action", "action"}},
-        {" \t\r\n\v\f\u0085\u2003\u2028\u3000", "category name cannot be empty", {"Action", "action"}},
+        {" \t\r\n\v\f\u0085\u2003\u2028\u3000",
+         "category name cannot be empty",
+         {"Action", "action"}},
         {"\u200bZero width\u200b", std::nullopt, {"Action", "action", "\u200bZero width\u200b"}},
         {"动作 片", std::nullopt, {"Action", "action", "\u200bZero width\u200b", "动作 片"}},
     };
@@ -127,7 +133,8 @@ TEST_F(CategoryOperations, SharedTagLifecycle) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM tags WHERE id = ?", {blue}), carriedByClip ? 1 : 0);
         json clipTags = ok("GetVideoTags", {clip});
         if (carriedByClip) {
-            EXPECT_EQ(clipTags, json::parse(R"([{"id":)" + std::to_string(blue) + R"(,"name":"Blue","sort_order":1}])"));
+            EXPECT_EQ(clipTags, json::parse(R"([{"id":)" + std::to_string(blue) +
+                                            R"(,"name":"Blue","sort_order":1}])"));
             ok("DeleteTagFromVideo", {clip, blue});
         } else {
             EXPECT_TRUE(clipTags.is_null());
@@ -150,8 +157,9 @@ TEST_F(CategoryOperations, DeletingACategoryKeepsItsTags) {
     // Offered again with its old sort_order.
     ok("AddCategory", {"Back"});
     ok("AddTagToCategory", {categoryId("Back"), "b"});
-    EXPECT_EQ(ok("GetCategories").at(0).at("tags"),
-              json::parse(R"([{"id":)" + std::to_string(tagId("b")) + R"(,"name":"b","sort_order":1}])"));
+    EXPECT_EQ(
+        ok("GetCategories").at(0).at("tags"),
+        json::parse(R"([{"id":)" + std::to_string(tagId("b")) + R"(,"name":"b","sort_order":1}])"));
 }
 
 TEST_F(CategoryOperations, TagsOrderBySortOrderThenName) {
@@ -179,7 +187,8 @@ TEST_F(CategoryOperations, TagsOrderBySortOrderThenName) {
     EXPECT_EQ(ok("GetVideoTags", {clip}).at(0).at("sort_order"), 0);
     // Removing a link that does not exist succeeds; removing the last link keeps the tag.
     EXPECT_EQ(call("DeleteTagFromVideo", {clip, tagId("mid")}).error, std::nullopt);
-    for (const char* name : {"zeta", "first", "alpha"}) ok("DeleteTagFromVideo", {clip, tagId(name)});
+    for (const char* name : {"zeta", "first", "alpha"})
+        ok("DeleteTagFromVideo", {clip, tagId(name)});
     EXPECT_TRUE(ok("GetVideoTags", {clip}).is_null());
     EXPECT_EQ(count("SELECT COUNT(*) FROM tags"), 4);
 }
@@ -200,11 +209,14 @@ TEST_F(CategoryOperations, FailedStepRollsTheTransactionBack) {
     const int64_t kept = categoryId("Kept");
     ok("AddTagToCategory", {kept, "t"});
     const int64_t t = tagId("t");
-    sql("CREATE TRIGGER refuse_category_delete BEFORE DELETE ON categories BEGIN SELECT RAISE(ABORT, "
+    sql("CREATE TRIGGER refuse_category_delete BEFORE DELETE ON categories BEGIN SELECT "
+        "RAISE(ABORT, "
         "'category delete refused'); END");
-    sql("CREATE TRIGGER refuse_tag_delete BEFORE DELETE ON tags BEGIN SELECT RAISE(ABORT, 'tag delete refused'); "
+    sql("CREATE TRIGGER refuse_tag_delete BEFORE DELETE ON tags BEGIN SELECT RAISE(ABORT, 'tag "
+        "delete refused'); "
         "END");
-    sql("CREATE TRIGGER refuse_link BEFORE INSERT ON tag_categories WHEN NEW.category_id = 13 BEGIN "
+    sql("CREATE TRIGGER refuse_link BEFORE INSERT ON tag_categories WHEN NEW.category_id = 13 "
+        "BEGIN "
         "SELECT RAISE(ABORT, 'link refused'); END");
     struct Case {
         std::string method;
@@ -219,7 +231,9 @@ TEST_F(CategoryOperations, FailedStepRollsTheTransactionBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         EXPECT_EQ(call(c.method, c.args).error, c.error);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM tag_categories WHERE tag_id = ? AND category_id = ?", {t, kept}), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tag_categories WHERE tag_id = ? AND category_id = ?",
+                        {t, kept}),
+                  1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM categories"), 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM tags"), 1);
     }

@@ -19,7 +19,8 @@ TEST_F(ClipOperations, ListIsNullWithoutPlayableClips) {
 }
 
 TEST_F(ClipOperations, RowsBecomeRecords) {
-    sql("INSERT INTO videos (id, title, file_path, vertical_screen, quality_score, can_play, created_at) VALUES "
+    sql("INSERT INTO videos (id, title, file_path, vertical_screen, quality_score, can_play, "
+        "created_at) VALUES "
         "(1, NULL, 'a/no title.mp4', NULL, NULL, 1, 30),"
         "(2, '', 'empty.mkv', 1, 5, 1, 10),"
         "(3, 'Named', 'named.webm', 7, 2, 1, 20)");
@@ -40,9 +41,12 @@ TEST_F(ClipOperations, UrlsEscapeSegmentsAndUseTheEffectivePort) {
         std::string url;
     };
     const Case cases[] = {
-        {"server:\n    port: 0\n", "my clip #1.mp4", "http://127.0.0.1:19790/video/my%20clip%20%231.mp4"},
-        {"server:\n    port: 70000\n", "dir one/sub#2/x?.mp4", "http://127.0.0.1:19790/video/dir%20one/sub%232/x%3F.mp4"},
-        {"server:\n    port: 8080\n", "ünï/100%.avi", "http://127.0.0.1:8080/video/%C3%BCn%C3%AF/100%25.avi"},
+        {"server:\n    port: 0\n", "my clip #1.mp4",
+         "http://127.0.0.1:19790/video/my%20clip%20%231.mp4"},
+        {"server:\n    port: 70000\n", "dir one/sub#2/x?.mp4",
+         "http://127.0.0.1:19790/video/dir%20one/sub%232/x%3F.mp4"},
+        {"server:\n    port: 8080\n", "ünï/100%.avi",
+         "http://127.0.0.1:8080/video/%C3%BCn%C3%AF/100%25.avi"},
         {"server:\n    port: 65535\n", "a//b.mp4", "http://127.0.0.1:65535/video/a//b.mp4"},
     };
     for (const Case& c : cases) {
@@ -88,10 +92,11 @@ TEST_F(ClipOperations, QualityBoundsAndOrientation) {
 // Library: clips 1..6 (created in that order); category A (tags red, blue),
 // category B (tag wide); "loose" is linked to no category.
 class Filtering : public ServiceTest {
-protected:
+  protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        for (int i = 1; i <= 6; ++i) clip[i] = addClip("clip" + std::to_string(i) + ".mp4", i * 10, 1, i - 1);
+        for (int i = 1; i <= 6; ++i)
+            clip[i] = addClip("clip" + std::to_string(i) + ".mp4", i * 10, 1, i - 1);
         addClip("unplayable.mp4", 5, 0, 5);
         ok("AddCategory", {"A"});
         ok("AddCategory", {"B"});
@@ -102,13 +107,17 @@ protected:
         ok("AddTagToCategory", {categoryB, "wide"});
         sql("INSERT INTO tags (name) VALUES ('loose')");
         red = tag("red"), blue = tag("blue"), wide = tag("wide"), loose = tag("loose");
-        const std::pair<int, int64_t> links[] = {{1, red}, {2, blue}, {2, wide}, {3, red}, {3, blue},
-                                                 {3, wide}, {4, wide}, {5, loose}, {6, red}, {6, wide}};
+        const std::pair<int, int64_t> links[] = {{1, red},  {2, blue}, {2, wide}, {3, red},
+                                                 {3, blue}, {3, wide}, {4, wide}, {5, loose},
+                                                 {6, red},  {6, wide}};
         for (auto [c, t] : links) ok("AddTagToVideo", {clip[c], t});
-        sql("INSERT INTO video_tags (video_id, tag_id) VALUES ((SELECT id FROM videos WHERE can_play = 0), ?)",
+        sql("INSERT INTO video_tags (video_id, tag_id) VALUES ((SELECT id FROM videos WHERE "
+            "can_play = 0), ?)",
             {red});
     }
-    int64_t tag(const std::string& name) { return count("SELECT id FROM tags WHERE name = ?", {name}); }
+    int64_t tag(const std::string& name) {
+        return count("SELECT id FROM tags WHERE name = ?", {name});
+    }
     std::vector<int64_t> clips(std::initializer_list<int> numbers) {
         std::vector<int64_t> out;
         for (int n : numbers) out.push_back(clip[n]);
@@ -121,7 +130,9 @@ protected:
 };
 
 TEST_F(Filtering, TermsAndRatings) {
-    auto term = [](int64_t category, json tags) { return json{{"category_id", category}, {"tag_ids", tags}}; };
+    auto term = [](int64_t category, json tags) {
+        return json{{"category_id", category}, {"tag_ids", tags}};
+    };
     struct Case {
         std::string name;
         json filters;
@@ -132,23 +143,30 @@ TEST_F(Filtering, TermsAndRatings) {
         {"no filters", json::array(), 0, clips({1, 2, 3, 4, 5, 6})},
         {"null filters", nullptr, 0, clips({1, 2, 3, 4, 5, 6})},
         {"negative rating", json::array(), -4, clips({1, 2, 3, 4, 5, 6})},
-        {"only empty terms", json::array({term(categoryA, json::array()), term(categoryB, nullptr)}), 0,
+        {"only empty terms",
+         json::array({term(categoryA, json::array()), term(categoryB, nullptr)}), 0,
          clips({1, 2, 3, 4, 5, 6})},
         {"rating only", json::array(), 3, clips({4, 5, 6})},
         {"rating five", json::array(), 5, clips({6})},
         {"one term, two tags", json::array({term(categoryA, {red, blue})}), 0, clips({1, 2, 3, 6})},
         {"tag not linked to the term's category", json::array({term(categoryB, {red})}), 0, {}},
         {"tag linked to no category", json::array({term(categoryA, {loose})}), 0, {}},
-        {"two terms", json::array({term(categoryA, {red, blue}), term(categoryB, {wide})}), 0, clips({2, 3, 6})},
-        {"two terms and rating", json::array({term(categoryA, {red, blue}), term(categoryB, {wide})}), 2,
-         clips({3, 6})},
-        {"empty term among others", json::array({term(categoryA, json::array()), term(categoryB, {wide})}), 0,
+        {"two terms", json::array({term(categoryA, {red, blue}), term(categoryB, {wide})}), 0,
+         clips({2, 3, 6})},
+        {"two terms and rating",
+         json::array({term(categoryA, {red, blue}), term(categoryB, {wide})}), 2, clips({3, 6})},
+        {"empty term among others",
+         json::array({term(categoryA, json::array()), term(categoryB, {wide})}), 0,
          clips({2, 3, 4, 6})},
-        {"same category twice", json::array({term(categoryA, {red}), term(categoryA, {blue})}), 0, clips({3})},
-        {"three terms", json::array({term(categoryA, {red}), term(categoryA, {red, blue}), term(categoryB, {wide})}),
+        {"same category twice", json::array({term(categoryA, {red}), term(categoryA, {blue})}), 0,
+         clips({3})},
+        {"three terms",
+         json::array(
+             {term(categoryA, {red}), term(categoryA, {red, blue}), term(categoryB, {wide})}),
          1, clips({3, 6})},
         {"unknown category", json::array({term(987654, {red})}), 0, {}},
-        {"extra keys ignored", json::array({json{{"category_id", categoryB}, {"tag_ids", {wide}}, {"x", "y"}}}), 0,
+        {"extra keys ignored",
+         json::array({json{{"category_id", categoryB}, {"tag_ids", {wide}}, {"x", "y"}}}), 0,
          clips({2, 3, 4, 6})},
     };
     for (const Case& c : cases) {

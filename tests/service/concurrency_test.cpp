@@ -20,12 +20,13 @@ TEST_F(Concurrency, EditsDuringAScanAllLand) {
     constexpr int kWorkers = 3;
     constexpr int kClipsPerWorker = 10;
     const std::string folder = dir / "clips";
-    auto clipPath = [](int n) { return "d" + std::to_string(n % 25) + "/f" + std::to_string(n) + ".mp4"; };
+    auto clipPath = [](int n) {
+        return "d" + std::to_string(n % 25) + "/f" + std::to_string(n) + ".mp4";
+    };
     for (int i = 0; i < kFiles; ++i) writeFile(folder + "/" + clipPath(i), "");
     ok("SaveAppVideoPath", {folder});
     for (int w = 0; w < kWorkers; ++w)
-        for (int i = 0; i < kClipsPerWorker; ++i)
-            addClip(clipPath(w * kClipsPerWorker + i), 1);
+        for (int i = 0; i < kClipsPerWorker; ++i) addClip(clipPath(w * kClipsPerWorker + i), 1);
     ok("AddCategory", {"shared"});
     const int64_t shared = count("SELECT id FROM categories WHERE name = 'shared'");
 
@@ -54,9 +55,11 @@ TEST_F(Concurrency, EditsDuringAScanAllLand) {
             expectOk("AddCategory", {own});
             int round = 0;
             while (scanning || round < 20) {
-                const int64_t clip = count("SELECT id FROM videos WHERE file_path = ?",
-                                           {clipPath(w * kClipsPerWorker + round % kClipsPerWorker)});
-                const int64_t category = count("SELECT id FROM categories WHERE name LIKE ?", {own + "%"});
+                const int64_t clip =
+                    count("SELECT id FROM videos WHERE file_path = ?",
+                          {clipPath(w * kClipsPerWorker + round % kClipsPerWorker)});
+                const int64_t category =
+                    count("SELECT id FROM categories WHERE name LIKE ?", {own + "%"});
                 const std::string tagName = own + "-tag" + std::to_string(round);
                 expectOk("UpdateVideoQuality", {clip, round % 6});
                 expectOk("UpdateVideoOrientation", {clip, round % 2});
@@ -65,7 +68,8 @@ TEST_F(Concurrency, EditsDuringAScanAllLand) {
                 const int64_t tag = count("SELECT id FROM tags WHERE name = ?", {tagName});
                 expectOk("AddTagToVideo", {clip, tag});
                 expectOk("RenameCategory", {category, own + "-" + std::to_string(round)});
-                expectOk("GetFilteredVideos", {json::array({{{"category_id", category}, {"tag_ids", {tag}}}}), 0});
+                expectOk("GetFilteredVideos",
+                         {json::array({{{"category_id", category}, {"tag_ids", {tag}}}}), 0});
                 expectOk("GetCategories", json::array());
                 ++round;
             }
@@ -83,12 +87,16 @@ TEST_F(Concurrency, EditsDuringAScanAllLand) {
     for (int w = 0; w < kWorkers; ++w) {
         SCOPED_TRACE(w);
         const std::string own = "worker" + std::to_string(w);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM categories WHERE name = ?", {own + "-" + std::to_string(rounds[w] - 1)}), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM categories WHERE name = ?",
+                        {own + "-" + std::to_string(rounds[w] - 1)}),
+                  1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM tags WHERE name LIKE ?", {own + "-tag%"}), rounds[w]);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM video_tags vt JOIN tags t ON t.id = vt.tag_id WHERE t.name LIKE ?",
+        EXPECT_EQ(count("SELECT COUNT(*) FROM video_tags vt JOIN tags t ON t.id = vt.tag_id WHERE "
+                        "t.name LIKE ?",
                         {own + "-tag%"}),
                   rounds[w]);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM tag_categories tc JOIN tags t ON t.id = tc.tag_id WHERE t.name LIKE ?",
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tag_categories tc JOIN tags t ON t.id = tc.tag_id "
+                        "WHERE t.name LIKE ?",
                         {own + "-tag%"}),
                   rounds[w]);
         // The last rating written to each clip is the one stored.

@@ -16,7 +16,7 @@ namespace tessel::testing {
 
 // A desktop whose answers the test sets.
 class FakeDesktop final : public Desktop {
-public:
+  public:
     std::string chosenFolder;
     bool fullscreen = false;
     std::string selectDirectory() override { return chosenFolder; }
@@ -32,7 +32,7 @@ struct Reply {
 // A service over a temp settings file and a temp library database, called
 // through the bridge's dispatcher with JSON messages.
 class ServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start(""); }
 
     // (Re)starts with the given settings file text; "" lets Config create it.
@@ -59,13 +59,16 @@ protected:
 
     // Sends {"id", "service", "method", "args"} and waits for the answer.
     Reply call(const std::string& method, nlohmann::json args = nlohmann::json::array()) {
-        nlohmann::json message = {
-            {"id", ++nextId}, {"service", "AppService"}, {"method", method}, {"args", std::move(args)}};
+        nlohmann::json message = {{"id", ++nextId},
+                                  {"service", "AppService"},
+                                  {"method", method},
+                                  {"args", std::move(args)}};
         auto request = parseCallRequest(message);
         EXPECT_FALSE(request.error) << *request.error;
         std::promise<CallOutcome> answered;
         auto outcome = answered.get_future();
-        dispatcher->dispatch(request.value, [&answered](CallOutcome o) { answered.set_value(std::move(o)); });
+        dispatcher->dispatch(request.value,
+                             [&answered](CallOutcome o) { answered.set_value(std::move(o)); });
         CallOutcome done = outcome.get();
         return Reply{nlohmann::json::parse(done.resultJson), done.error};
     }
@@ -83,17 +86,20 @@ protected:
 
     int64_t count(const std::string& query, const std::vector<SqlValue>& values = {}) {
         int64_t n = -1;
-        EXPECT_EQ(library->query(query, values, [&](const Statement& row) -> Error {
-            n = row.columnInt(0);
-            return std::nullopt;
-        }),
+        EXPECT_EQ(library->query(query, values,
+                                 [&](const Statement& row) -> Error {
+                                     n = row.columnInt(0);
+                                     return std::nullopt;
+                                 }),
                   std::nullopt);
         return n;
     }
 
     // Adds a clip row; created_at orders the lists.
-    int64_t addClip(const std::string& filePath, int64_t createdAt, int64_t canPlay = 1, int64_t score = 0) {
-        sql("INSERT INTO videos (title, file_path, can_play, quality_score, created_at) VALUES (?, ?, ?, ?, ?)",
+    int64_t addClip(const std::string& filePath, int64_t createdAt, int64_t canPlay = 1,
+                    int64_t score = 0) {
+        sql("INSERT INTO videos (title, file_path, can_play, quality_score, created_at) VALUES (?, "
+            "?, ?, ?, ?)",
             {filePath + " title", filePath, canPlay, score, createdAt});
         return count("SELECT id FROM videos WHERE file_path = ?", {filePath});
     }

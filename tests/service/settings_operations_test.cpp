@@ -15,7 +15,8 @@ TEST_F(SettingsOperations, ServerPortBounds) {
         json port;
         bool accepted;
     };
-    const Case cases[] = {{0, false}, {-1, false}, {65536, false}, {1, true}, {65535, true}, {8080, true}};
+    const Case cases[] = {{0, false}, {-1, false},   {65536, false},
+                          {1, true},  {65535, true}, {8080, true}};
     int expectedServers = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port.dump());
@@ -42,8 +43,9 @@ TEST_F(SettingsOperations, LanguagesMatchByteForByte) {
         std::string language;
         bool accepted;
     };
-    const Case cases[] = {{"en", true},     {"fr", false}, {"EN", false}, {"zh-cn", false}, {"", false},
-                          {"ko ", false},   {"ja", true},  {"zh-TW", true}, {"ko", true},  {"zh-CN", true}};
+    const Case cases[] = {{"en", true}, {"fr", false},  {"EN", false}, {"zh-cn", false},
+                          {"", false},  {"ko ", false}, {"ja", true},  {"zh-TW", true},
+                          {"ko", true}, {"zh-CN", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         const std::string before = readFile(settingsPath());
@@ -52,7 +54,8 @@ TEST_F(SettingsOperations, LanguagesMatchByteForByte) {
         if (c.accepted) {
             EXPECT_EQ(reply.error, std::nullopt);
             EXPECT_EQ(ok("CheckLanguage"), c.language);
-            EXPECT_NE(readFile(settingsPath()).find("language: " + c.language + "\n"), std::string::npos);
+            EXPECT_NE(readFile(settingsPath()).find("language: " + c.language + "\n"),
+                      std::string::npos);
         } else {
             EXPECT_EQ(reply.error, "unsupported language: " + c.language);
             EXPECT_EQ(ok("CheckLanguage"), previous);
@@ -69,7 +72,8 @@ TEST_F(SettingsOperations, CheckOperationsReadTheFile) {
         json videoPath;
     };
     const Case cases[] = {
-        {"language: en\nserver:\n    port: 70000\nvideopath:\n    path: /clips\n", 19790, "en", "/clips"},
+        {"language: en\nserver:\n    port: 70000\nvideopath:\n    path: /clips\n", 19790, "en",
+         "/clips"},
         {"server:\n    port: 0\n", 19790, "zh-CN", ""},
         {"language: \"\"\nserver:\n    port: 8080\n", 8080, "zh-CN", ""},
         {"language: ko\nserver:\n    port: -5\n", 19790, "ko", ""},
@@ -114,12 +118,14 @@ TEST_F(SettingsOperations, UnwritableSettingsFileIsReportedAndStartsNothing) {
     dispatcher.reset();  // no worker threads across fork
     pid_t child = ::fork();
     if (child == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(10);
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(10);
         int failures = 0;
         failures += !service->SetServerPort(8080).has_value();
         failures += !service->SaveAppVideoPath("/clips").has_value();
         failures += !service->SetLanguage("en").has_value();
-        failures += service->SetLanguage("xx") != std::optional<std::string>("unsupported language: xx");
+        failures +=
+            service->SetLanguage("xx") != std::optional<std::string>("unsupported language: xx");
         ::_exit(failures == 0 && serversStarted == 0 && scansStarted == 0 ? 0 : 20 + failures);
     }
     int status = 0;

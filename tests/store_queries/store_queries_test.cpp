@@ -11,11 +11,13 @@ namespace {
 
 TEST(FilterQuery, ComposedTextAndBindingOrder) {
     const std::string head =
-        "\n\t\tSELECT DISTINCT v.id, v.title, v.file_path, v.vertical_screen, v.quality_score, v.can_play"
+        "\n\t\tSELECT DISTINCT v.id, v.title, v.file_path, v.vertical_screen, v.quality_score, "
+        "v.can_play"
         "\n\t\tFROM videos v\n\t\tWHERE ";
     const std::string tail = "\n\t\tORDER BY v.created_at ASC";
     auto term = [](const std::string& category, const std::string& marks) {
-        return "EXISTS (\n\t\t\t\tSELECT 1 FROM video_tags vt\n\t\t\t\tINNER JOIN tag_categories tc ON tc.tag_id = "
+        return "EXISTS (\n\t\t\t\tSELECT 1 FROM video_tags vt\n\t\t\t\tINNER JOIN tag_categories "
+               "tc ON tc.tag_id = "
                "vt.tag_id\n\t\t\t\tWHERE vt.video_id = v.id AND tc.category_id = " +
                category + " AND vt.tag_id IN (" + marks + ")\n\t\t\t)";
     };
@@ -26,16 +28,25 @@ TEST(FilterQuery, ComposedTextAndBindingOrder) {
         std::vector<SqlValue> args;
     };
     const Case cases[] = {
-        {{{4, {1, 2}}, {9, {7}}}, 3,
-         "v.can_play = 1 AND v.quality_score >= ? AND " + term("4", "?,?") + " AND " + term("9", "?"),
+        {{{4, {1, 2}}, {9, {7}}},
+         3,
+         "v.can_play = 1 AND v.quality_score >= ? AND " + term("4", "?,?") + " AND " +
+             term("9", "?"),
          {int64_t(3), int64_t(1), int64_t(2), int64_t(7)}},
-        {{{4, {1, 2}}, {9, {7}}}, 0, "v.can_play = 1 AND " + term("4", "?,?") + " AND " + term("9", "?"),
+        {{{4, {1, 2}}, {9, {7}}},
+         0,
+         "v.can_play = 1 AND " + term("4", "?,?") + " AND " + term("9", "?"),
          {int64_t(1), int64_t(2), int64_t(7)}},
         {{{4, {}}, {5, {}}}, 0, "v.can_play = 1", {}},
         {{}, 5, "v.can_play = 1 AND v.quality_score >= ?", {int64_t(5)}},
-        {{{-12, {}}, {-12, {8, 8, 8}}}, -1, "v.can_play = 1 AND " + term("-12", "?,?,?"),
+        {{{-12, {}}, {-12, {8, 8, 8}}},
+         -1,
+         "v.can_play = 1 AND " + term("-12", "?,?,?"),
          {int64_t(8), int64_t(8), int64_t(8)}},
-        {{{INT64_MAX, {0}}}, 0, "v.can_play = 1 AND " + term("9223372036854775807", "?"), {int64_t(0)}},
+        {{{INT64_MAX, {0}}},
+         0,
+         "v.can_play = 1 AND " + term("9223372036854775807", "?"),
+         {int64_t(0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -75,9 +86,11 @@ TEST(ClipList, DamagedLibraryIsAnErrorNotAShortList) {
         ASSERT_EQ(createTables(library), std::nullopt);
         ASSERT_EQ(library.transaction([](Library::Connection& c) -> Error {
             for (int i = 0; i < 3000; ++i) {
-                const std::string name = "some/longer/folder/name/clip number " + std::to_string(i) + ".mp4";
-                if (Error e = c.exec("INSERT INTO videos (title, file_path, created_at) VALUES (?, ?, ?)",
-                                     {name, name, int64_t(i)}))
+                const std::string name =
+                    "some/longer/folder/name/clip number " + std::to_string(i) + ".mp4";
+                if (Error e =
+                        c.exec("INSERT INTO videos (title, file_path, created_at) VALUES (?, ?, ?)",
+                               {name, name, int64_t(i)}))
                     return e;
             }
             return std::nullopt;
