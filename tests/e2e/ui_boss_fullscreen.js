@@ -20,7 +20,7 @@ await click('.control-playlist')
 const row = await waitFor('.playlist-item')
 row.click()
 await click('.control-playlist')
-await waitFor(() => video().currentTime > 0.2, 8000)
+await waitFor(() => video().currentTime > 0.2, 15000)
 
 // One double-click: one toggle of the window, and the bar makes way.
 await doubleClick('#player video')

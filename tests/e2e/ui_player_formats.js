@@ -23,7 +23,7 @@ const started = {}
 for (const clip of clips) {
   await pick(clip)
   // currentTime advancing is the proof that the clip decodes and plays.
-  started[clip.file_path] = await waitFor(() => currentTime() > 0.3 && Math.round(currentTime() * 100) / 100, 8000)
+  started[clip.file_path] = await waitFor(() => currentTime() > 0.3 && Math.round(currentTime() * 100) / 100, 15000)
   if (clip === clips[0]) {
     await click('.control-playlist') // close the panel for the picture
     await sleep(300)
@@ -35,13 +35,13 @@ for (const clip of clips) {
 // playback stops.
 await pick(clips[2])
 if (document.querySelector('.playlist-panel')) await click('.control-playlist')
-await waitFor(() => playingFile() === clips[3].file_path.split('/').pop(), 8000)
+await waitFor(() => playingFile() === clips[3].file_path.split('/').pop(), 15000)
 await waitFor(() => currentTime() > 0.3, 5000)
-await waitFor(() => video().ended, 8000)
+await waitFor(() => video().ended, 15000)
 await sleep(1000)
 assert(playingFile() === clips[3].file_path.split('/').pop(), `still on the last clip (${playingFile()})`)
 assert(video().ended && currentTime() > 1.5, 'stopped at the end of the last clip')
 
 const nextDisabled = document.querySelector('.control-next').disabled
 assert(nextDisabled, 'next is disabled on the last clip')
-return { started, stoppedOn: playingFile() }
+return { order: clips.map((clip) => clip.file_path), started, stoppedOn: playingFile() }

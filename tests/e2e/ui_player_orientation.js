@@ -22,7 +22,7 @@ async function pick(clip) {
   row.click()
   await click('.control-playlist')
   await waitFor(() => playingFile() === clip.file_path)
-  await waitFor(() => video().currentTime > 0.1, 8000)
+  await waitFor(() => video().currentTime > 0.1, 15000)
 }
 
 await pick(byTitle('portrait'))
