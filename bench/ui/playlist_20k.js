@@ -13,10 +13,15 @@ const visible = (selector) => {
 
 // Frame gaps while the runs go on: the window must not freeze.
 let longestFrame = 0
+let longestFrameDuring = ''
+let phase = 'start'
 let lastFrame = performance.now()
 let watching = true
 const watchFrames = (now) => {
-  longestFrame = Math.max(longestFrame, now - lastFrame)
+  if (now - lastFrame > longestFrame) {
+    longestFrame = now - lastFrame
+    longestFrameDuring = phase
+  }
   lastFrame = now
   if (watching) requestAnimationFrame(watchFrames)
 }
@@ -57,8 +62,10 @@ for (let i = 0; i < RUNS; i++) {
   bareFilter.push(performance.now() - t)
 }
 
+lastFrame = performance.now()
 requestAnimationFrame(watchFrames)
 const open = []
+const firstRows = []
 const chip = []
 const chipFor = (name) =>
   [...document.querySelectorAll('.playlist-panel .filter-chip')].find((element) => element.textContent.trim() === name)
@@ -66,6 +73,7 @@ const chipFor = (name) =>
 for (let i = 0; i < RUNS; i++) {
   // Narrow the play list to three clips and close the panel, so that the
   // next opening has to bring back (and draw) the whole library.
+  phase = 'narrowing the list'
   await click('.control-playlist')
   await until(() => spacerBelow() > 100000)
   await click('.playlist-panel .filter-toggle')
@@ -76,8 +84,13 @@ for (let i = 0; i < RUNS; i++) {
   await until(() => !document.querySelector('.playlist-panel'))
   await painted()
 
+  phase = 'opening'
   let t = performance.now()
   document.querySelector('.control-playlist').click()
+  // First the panel with the list it is handed, then the reloaded library.
+  await until(() => firstTitle() === 'clip-00005')
+  await painted()
+  firstRows.push(performance.now() - t)
   await until(() => spacerBelow() > 100000)
   countDrawn()
   await painted()
@@ -88,6 +101,7 @@ for (let i = 0; i < RUNS; i++) {
   await until(() => chipFor('Beach'))
   await painted()
   const before = spacerBelow()
+  phase = 'chip click'
   t = performance.now()
   chipFor('Beach').click()
   await until(() => spacerBelow() > 1000 && spacerBelow() < before * 0.75 && firstTitle() === 'clip-00002')
@@ -99,4 +113,4 @@ for (let i = 0; i < RUNS; i++) {
 }
 watching = false
 
-return { rows: 20000, open, chip, bareList, bareFilter, longestFrame, maxDrawn }
+return { rows: 20000, firstRows, open, chip, bareList, bareFilter, longestFrame, longestFrameDuring, maxDrawn }

@@ -62,7 +62,8 @@ const row = (label, panel, bare) => {
   console.log(`${label.padEnd(38)} median ${p.toFixed(1).padStart(7)} ms   bare call ${b.toFixed(1).padStart(7)} ms   ratio ${(p / b).toFixed(2)}   vs 300 ms target ${(p / 300).toFixed(2)}`);
 };
 console.log(`rows ${r.rows} clips, ${r.open.length} runs each`);
+row("playlist button -> panel rows painted", r.firstRows, r.bareList);
 row("playlist button -> 20,000 rows painted", r.open, r.bareList);
 row("chip click -> 10,000 rows painted", r.chip, r.bareFilter);
-console.log(`longest frame during the runs: ${r.longestFrame.toFixed(1)} ms; rows drawn at most: ${r.maxDrawn}`);
+console.log(`longest frame during the runs: ${r.longestFrame.toFixed(1)} ms (while ${r.longestFrameDuring}); rows drawn at most: ${r.maxDrawn}`);
 ' "$work/result.json"
