@@ -8,7 +8,7 @@ write_settings() {
   local home=$1 folder=$2 language=${3:-zh-CN}
   local dir=$home/config/brindlework/tesselview
   local port
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(node -e "const s = require('net').createServer(); s.listen(0, '127.0.0.1', () => { console.log(s.address().port); s.close() })")
   mkdir -p "$dir"
   cat >"$dir/config.yaml" <<YAML
 language: "$language"

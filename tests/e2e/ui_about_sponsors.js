@@ -55,7 +55,7 @@ if (!visible('.settings-dialog')) await click('.control-settings')
 await waitFor(() => document.querySelector('.settings-path input')?.value !== '')
 await click('.settings-language .el-select__wrapper')
 const english = await waitFor(() =>
-  [...document.querySelectorAll('.el-select-dropdown__item')].find((item) => item.textContent.trim() === 'English'))
+  [...document.querySelectorAll('.el-select-dropdown__item')].find((item) => item.textContent.trim() === 'English' && item.getClientRects().length > 0))
 english.click()
 await sleep(50)
 await click('.settings-confirm')

@@ -94,8 +94,10 @@ describe('clicks on the bar', () => {
         await flushPromises();
         expect(wrapper.findComponent(SettingsDialog).props('modelValue')).toBe(true);
         expect(wrapper.findComponent(AboutDialog).props('modelValue')).toBe(true);
-        // The dialogs live on the page body: a click in them does not close the panels.
+        // Clicks in the dialogs and on their backdrop do not close the panels.
         document.querySelector('.settings-dialog').click();
+        document.querySelector('.about-dialog .el-dialog__body').click();
+        document.querySelector('.el-overlay').click();
         expect(emitted('close-panels')).toHaveLength(0);
     });
 
