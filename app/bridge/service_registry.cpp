@@ -6,6 +6,10 @@ std::string dumpJson(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string dumpOrderedJson(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 void ServiceRegistry::addHandler(const std::string& service, const std::string& method,
                                  Handler handler) {
     handlers_[{service, method}] = std::move(handler);

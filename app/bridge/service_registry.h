@@ -24,12 +24,26 @@ struct CallOutcome {
 };
 
 // Dumps a result as JSON text; invalid UTF-8 in strings becomes U+FFFD.
+// Results are built as ordered JSON so that record keys keep their order.
 std::string dumpJson(const nlohmann::json& value);
+std::string dumpOrderedJson(const nlohmann::ordered_json& value);
+
+// A result's JSON text: through ordered JSON when the type converts to it,
+// so that record keys keep the order their to_json writes them in.
+template <class T>
+std::string resultJsonText(const T& value) {
+    if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
+        return dumpOrderedJson(nlohmann::ordered_json(value));
+    } else {
+        return dumpJson(nlohmann::json(value));
+    }
+}
 
 // The table of callable operations: (service, method) -> handler. Handlers
 // are plain typed C++ functions; their arguments are decoded by position
 // from the call's JSON array. They may return tessel::Error (success sends
-// null), tessel::Result<T>, void or any T with a to_json.
+// null), tessel::Result<T>, void, any T with a to_json, or a CallOutcome
+// whose JSON text they wrote themselves (large lists).
 class ServiceRegistry {
   public:
     using Handler = std::function<CallOutcome(const nlohmann::json& args)>;
@@ -62,16 +76,18 @@ namespace detail {
 template <class R>
 CallOutcome toOutcome(R&& value) {
     using V = std::decay_t<R>;
-    if constexpr (std::is_same_v<V, Error>) {
+    if constexpr (std::is_same_v<V, CallOutcome>) {
+        return std::forward<R>(value);
+    } else if constexpr (std::is_same_v<V, Error>) {
         return value ? CallOutcome::failure(*value) : CallOutcome{};
     } else if constexpr (requires {
                              value.value;
                              value.error;
                          }) {
         if (value.error) return CallOutcome::failure(*value.error);
-        return CallOutcome{dumpJson(nlohmann::json(value.value)), std::nullopt};
+        return CallOutcome{resultJsonText(value.value), std::nullopt};
     } else {
-        return CallOutcome{dumpJson(nlohmann::json(std::forward<R>(value))), std::nullopt};
+        return CallOutcome{resultJsonText(value), std::nullopt};
     }
 }
 

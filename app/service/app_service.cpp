@@ -1,5 +1,7 @@
 #include "app/service/app_service.h"
 
+#include "app/service/json_text.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -129,8 +131,18 @@ void registerAppService(ServiceRegistry& registry, AppService& service) {
     add("SaveAppVideoPath", &AppService::SaveAppVideoPath);
     add("SelectDirectory", &AppService::SelectDirectory);
     add("ToggleFullscreen", &AppService::ToggleFullscreen);
-    add("GetVideoList", &AppService::GetVideoList);
-    add("GetFilteredVideos", &AppService::GetFilteredVideos);
+    // Clip lists can hold a hundred thousand records: their JSON text is
+    // written straight from the records, keys in their fixed order.
+    auto clipListText = [](Result<OptionalList<Video>> videos) {
+        if (videos.error) return CallOutcome::failure(*videos.error);
+        return CallOutcome{videoListJson(videos.value), std::nullopt};
+    };
+    registry.add(kAppServiceName, "GetVideoList",
+                 [&service, clipListText] { return clipListText(service.GetVideoList()); });
+    registry.add(kAppServiceName, "GetFilteredVideos",
+                 [&service, clipListText](const std::vector<CategoryTagFilter>& filters, int64_t minRating) {
+                     return clipListText(service.GetFilteredVideos(filters, minRating));
+                 });
     add("UpdateVideoOrientation", &AppService::UpdateVideoOrientation);
     add("UpdateVideoQuality", &AppService::UpdateVideoQuality);
     add("GetCategories", &AppService::GetCategories);

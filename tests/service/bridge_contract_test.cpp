@@ -90,6 +90,31 @@ TEST_F(BridgeContract, UnreadableRowFailsTheList) {
     }
 }
 
+// What the page receives keeps every record's keys in their fixed order.
+TEST_F(BridgeContract, RecordsCrossWithKeysInTheirFixedOrder) {
+    const int64_t clip = addClip("d/f.mp4", 1, 1, 5);
+    ok("AddCategory", {"C"});
+    const int64_t category = count("SELECT id FROM categories WHERE name = 'C'");
+    ok("AddTagToCategory", {category, "t"});
+    const int64_t tag = count("SELECT id FROM tags WHERE name = 't'");
+    ok("AddTagToVideo", {clip, tag});
+    const std::string c = std::to_string(category), t = std::to_string(tag), v = std::to_string(clip);
+    const std::string port = std::to_string(config->effectivePort());
+
+    EXPECT_EQ(call("GetCategories").text, R"([{"id":)" + c + R"(,"name":"C","description":"","sort_order":)" +
+                                              std::to_string(count("SELECT sort_order FROM categories")) +
+                                              R"(,"tags":[{"id":)" + t + R"(,"name":"t","sort_order":)" +
+                                              std::to_string(count("SELECT sort_order FROM tags")) + "}]}]");
+    EXPECT_EQ(call("GetVideoTags", {clip}).text.substr(0, 7 + t.size() + 9), R"([{"id":)" + t + R"(,"name":")");
+    const std::string video = R"([{"id":)" + v +
+                              R"(,"title":"d/f.mp4 title","file_path":"d/f.mp4","vertical_screen":0,)"
+                              R"("quality_score":5,"can_play":1,"url":"http://127.0.0.1:)" +
+                              port + R"(/video/d/f.mp4"}])";
+    EXPECT_EQ(call("GetVideoList").text, video);
+    EXPECT_EQ(call("GetFilteredVideos", {json::array({{{"category_id", category}, {"tag_ids", {tag}}}}), 5}).text,
+              video);
+}
+
 TEST(Records, KeysComeInTheirFixedOrder) {
     const Video video{7, "T", "d/f.mp4", 1, 5, 1, "http://127.0.0.1:1/video/d/f.mp4"};
     const Category category{3, "C", "", 2, {Tag{4, "t", 1}}};

@@ -27,6 +27,7 @@ class FakeDesktop final : public Desktop {
 struct Reply {
     nlohmann::json result;  // parsed result JSON (null when nothing is sent)
     Error error;
+    std::string text;  // the result's JSON text as it crosses the bridge
 };
 
 // A service over a temp settings file and a temp library database, called
@@ -70,7 +71,7 @@ class ServiceTest : public ::testing::Test {
         dispatcher->dispatch(request.value,
                              [&answered](CallOutcome o) { answered.set_value(std::move(o)); });
         CallOutcome done = outcome.get();
-        return Reply{nlohmann::json::parse(done.resultJson), done.error};
+        return Reply{nlohmann::json::parse(done.resultJson), done.error, done.resultJson};
     }
 
     // A call that must succeed; returns its result.
