@@ -16,11 +16,17 @@ const [clip] = await waitFor(async () => {
   const list = await call('AppService', 'GetVideoList')
   return list?.length === 1 && list
 }, 20000)
+// Synthetic clicks are no user gesture, and WebKit starts media with sound
+// only after one; muted, the clips play as they do after a real click.
+document.querySelector('#player video').muted = true
 await click('.control-playlist')
 const row = await waitFor('.playlist-item')
 row.click()
 await click('.control-playlist')
-await waitFor(() => video().currentTime > 0.2, 15000)
+await waitFor(() => video().currentTime > 0.2, 15000).catch((error) => {
+  const v = video()
+  throw new Error(`${error.message}: src ${v.src} paused ${v.paused} ready ${v.readyState} network ${v.networkState} error ${v.error?.message} t ${v.currentTime}`)
+})
 
 // One double-click: one toggle of the window, and the bar makes way.
 await doubleClick('#player video')

@@ -32,6 +32,7 @@ assert(storedPort === port, `stored port ${storedPort}`)
 // Reopening loads the stored values into the form.
 await click('.control-settings')
 await waitFor(() => document.querySelector('.settings-port input')?.value === String(port))
-assert(document.querySelector('.settings-path input').value === folder, 'folder reloaded')
+// The control bar's dialog opens fresh: the folder load follows the port's.
+await waitFor(() => document.querySelector('.settings-path input')?.value === folder)
 
 return { toasts, storedFolder, storedPort }
