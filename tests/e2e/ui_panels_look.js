@@ -49,13 +49,16 @@ await screenshot('panels-en')
 // The settings dialog of the control bar leaves the panels open.
 await click('.control-settings')
 await waitFor(() => visible('.settings-dialog'))
+// Choose only once the dialog has loaded the stored settings, which would overwrite the choice.
+await waitFor(() => document.querySelector('.settings-path input')?.value.endsWith('/clips'), 10000)
+await sleep(300)
 await click('.settings-language .el-select__wrapper')
 const option = await waitFor(() =>
   [...document.querySelectorAll('.el-select-dropdown__item')].find((item) => item.textContent.trim() === '简体中文'))
 option.click()
 await sleep(50)
 await click('.settings-confirm')
-await waitFor(() => document.querySelector('.playlist-panel .panel-title').textContent.trim() === '播放列表')
+await waitFor(() => document.querySelector('.playlist-panel .panel-title').textContent.trim() === '播放列表', 10000)
 await waitFor(() => !visible('.settings-dialog'))
 await sleep(800)
 const chinese = {

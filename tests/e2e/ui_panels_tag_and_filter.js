@@ -38,17 +38,11 @@ for (const [category, tags] of [['Scene', ['Sea', 'City']], ['Mood', ['Calm']]])
 
 // --- Tagging each clip while it plays ---------------------------------------
 async function play(title) {
-  // A real click on the row takes the focus out of the text field last typed in.
-  document.activeElement?.blur()
-  await sleep(300)
   if (!document.querySelector('.playlist-panel')) await click('.control-playlist')
   const row = await waitFor(() => [...document.querySelectorAll('.playlist-item')].find((item) => item.textContent.trim() === title))
   row.click()
   await waitFor(() => playingFile() === `${title}.mp4`)
-  await waitFor(() => document.querySelector('#player video').currentTime > 0.1, 15000).catch((error) => {
-    const v = document.querySelector('#player video')
-    throw new Error(`${error.message}: ${JSON.stringify({ file: playingFile(), t: v.currentTime, paused: v.paused, ready: v.readyState, error: v.error?.code, active: document.activeElement?.className })}`)
-  })
+  await waitFor(() => document.querySelector('#player video').currentTime > 0.1, 15000)
 }
 
 const tagging = { 'a-sea': [['Scene', 'Sea'], ['Mood', 'Calm']], 'b-harbour': [['Scene', 'Sea']], 'c-street': [['Scene', 'City'], ['Mood', 'Calm']] }
