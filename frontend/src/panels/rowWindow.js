@@ -1,33 +1,46 @@
 // Layout of a long list of rows of varying height of which only those in view
-// are drawn. Rows start at an estimated height and take their measured height
-// once drawn; offsets are prefix sums, rebuilt lazily after a change.
+// are drawn. Rows take their measured height once drawn; rows not drawn yet
+// take the mean of those measured (the estimate before any is), so the
+// list's length settles as soon as a few rows have been seen. Offsets are
+// prefix sums, rebuilt lazily after a change.
 export class RowHeights {
     constructor(count, estimate) {
         this.estimate = estimate;
-        this.heights = new Float64Array(count).fill(estimate);
+        this.measured = new Float64Array(count); // 0: not measured yet
+        this.measuredSum = 0;
+        this.measuredCount = 0;
         this.offsets = new Float64Array(count + 1);
         this.dirty = true;
     }
 
     get count() {
-        return this.heights.length;
+        return this.measured.length;
     }
 
-    // Returns whether the height changed enough to move the rows below it.
+    get unmeasuredHeight() {
+        return this.measuredCount > 0 ? this.measuredSum / this.measuredCount : this.estimate;
+    }
+
+    // Returns whether the layout changed enough to move rows.
     setHeight(index, height) {
         if (index < 0 || index >= this.count || !(height > 0)) {
             return false;
         }
-        if (Math.abs(this.heights[index] - height) < 0.5) {
-            return false;
+        const previous = this.measured[index];
+        const before = previous || this.unmeasuredHeight;
+        if (previous) {
+            this.measuredSum -= previous;
+        } else {
+            this.measuredCount += 1;
         }
-        this.heights[index] = height;
+        this.measured[index] = height;
+        this.measuredSum += height;
         this.dirty = true;
-        return true;
+        return Math.abs(before - height) >= 0.5 || Math.abs(before - this.unmeasuredHeight) >= 0.01;
     }
 
     heightOf(index) {
-        return this.heights[index];
+        return this.measured[index] || this.unmeasuredHeight;
     }
 
     offsetOf(index) {
@@ -59,10 +72,11 @@ export class RowHeights {
         if (!this.dirty) {
             return;
         }
+        const unmeasured = this.unmeasuredHeight;
         let sum = 0;
         for (let i = 0; i < this.count; i += 1) {
             this.offsets[i] = sum;
-            sum += this.heights[i];
+            sum += this.measured[i] || unmeasured;
         }
         this.offsets[this.count] = sum;
         this.dirty = false;

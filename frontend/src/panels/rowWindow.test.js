@@ -8,7 +8,8 @@ describe('rows in view', () => {
         ['in the middle', [], 500, { start: 48, end: 58 }],
         ['at the bottom', [], 960, { start: 94, end: 100 }],
         ['past the end', [], 5000, { start: 97, end: 100 }],
-        ['after tall rows above', [[0, 100], [1, 100]], 200, { start: 0, end: 10 }],
+        // Two rows measured at 20 px: every row not yet drawn is taken as 20 px too.
+        ['after rows measured taller than estimated', [[0, 20], [1, 20]], 500, { start: 23, end: 30 }],
         ['a zero measurement keeps the estimate', [[0, 0]], 500, { start: 48, end: 58 }],
     ];
 
@@ -20,13 +21,15 @@ describe('rows in view', () => {
         expect(visibleRange(rows, top, 50, 2)).toEqual(range);
     });
 
-    it('offsets follow measured heights', () => {
+    it('offsets follow measured heights; rows not drawn take their mean', () => {
         const rows = new RowHeights(4, 10);
-        expect(rows.setHeight(1, 25)).toBe(true);
-        expect(rows.setHeight(1, 25.2)).toBe(false);
-        expect([0, 1, 2, 3, 4].map((index) => rows.offsetOf(index))).toEqual([0, 10, 35, 45, 55]);
-        expect(rows.total).toBe(55);
-        expect([0, 9.9, 10, 34.9, 35, 54].map((y) => rows.indexAt(y))).toEqual([0, 0, 1, 1, 2, 3]);
+        expect(rows.total).toBe(40);
+        expect(rows.setHeight(1, 20)).toBe(true);
+        expect(rows.setHeight(1, 20)).toBe(false);
+        expect(rows.setHeight(2, 30)).toBe(true);
+        // Rows 0 and 3 are taken at the mean, 25.
+        expect([0, 1, 2, 3, 4].map((index) => rows.offsetOf(index))).toEqual([0, 25, 45, 75, 100]);
+        expect([0, 24.9, 25, 45, 99.9].map((y) => rows.indexAt(y))).toEqual([0, 0, 1, 2, 3]);
     });
 
     it('an empty list has nothing in view', () => {
