@@ -42,7 +42,7 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // write commits on its own.
 class ScanStatements {
 public:
-    explicit ScanStatements(Library& library) {
+    explicit ScanStatements(Library& library) : library_(library) {
         auto borrowed = library.acquire();
         if (!borrowed) {
             openError_ = *borrowed.error;
@@ -67,9 +67,13 @@ public:
 
     std::string errorText() const { return sqlite3_errmsg(connection_->raw()); }
 
+    // Each write waits for its turn among the program's writers.
+    Library::WriteTurn writeTurn() { return Library::WriteTurn(library_); }
+
     StatementHandle lookUp, insert, list, update;
 
 private:
+    Library& library_;
     std::string openError_;
     Library::ConnectionPtr connection_;
 };
@@ -97,6 +101,7 @@ void addClipIfNew(ScanStatements& statements, const std::string& relativePath,
     }
     bindText(insert.value, 1, title);
     bindText(insert.value, 2, relativePath);
+    Library::WriteTurn turn = statements.writeTurn();
     if (sqlite3_step(insert.value) != SQLITE_DONE) {
         const std::string error = statements.errorText();
         printLine(out, "Error inserting video %s: %s\n", relativePath.c_str(), error.c_str());
@@ -154,6 +159,7 @@ void updateCanPlayStatus(ScanStatements& statements,
         }
         sqlite3_bind_int(update.value, 1, change.canPlay);
         sqlite3_bind_int64(update.value, 2, change.id);
+        Library::WriteTurn turn = statements.writeTurn();
         if (sqlite3_step(update.value) != SQLITE_DONE) {
             const std::string error = statements.errorText();
             printLine(out, "Error updating can_play for video %lld: %s\n",

@@ -52,6 +52,8 @@ std::string Statement::columnText(int column) const {
 
 int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
 
+bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
+
 Library::Connection::Connection(sqlite3* db) : db_(db) {
     sqlite3_busy_handler(db_, &Connection::waitForLock, this);
 }
@@ -91,6 +93,20 @@ Error Library::Connection::exec(const std::string& sql, const std::vector<SqlVal
 
 Library::~Library() = default;
 
+Library::WriteTurn::WriteTurn(Library& library) : library_(library) {
+    std::unique_lock guard(library_.turnLock_);
+    const uint64_t mine = library_.nextTurn_++;
+    library_.turnChanged_.wait(guard, [&] { return library_.servingTurn_ == mine; });
+}
+
+Library::WriteTurn::~WriteTurn() {
+    {
+        std::lock_guard guard(library_.turnLock_);
+        ++library_.servingTurn_;
+    }
+    library_.turnChanged_.notify_all();
+}
+
 Result<Library::ConnectionPtr> Library::acquire() {
     auto lend = [this](Connection* c) { return ConnectionPtr(c, [this](Connection* x) { release(x); }); };
     {
@@ -123,7 +139,18 @@ void Library::release(Connection* connection) {
 Error Library::exec(const std::string& sql, const std::vector<SqlValue>& values) {
     auto connection = acquire();
     if (!connection) return connection.error;
-    return connection.value->exec(sql, values);
+    auto stmt = connection.value->prepare(sql);
+    if (!stmt) return stmt.error;
+    if (Error err = stmt.value->bind(values)) return err;
+    std::optional<WriteTurn> turn;
+    if (!stmt.value->isReadOnly()) turn.emplace(*this);
+    while (true) {
+        switch (stmt.value->step()) {
+            case Statement::Step::Row: continue;
+            case Statement::Step::Done: return std::nullopt;
+            case Statement::Step::Failed: return stmt.value->errorText();
+        }
+    }
 }
 
 Error Library::query(const std::string& sql, const std::vector<SqlValue>& values,
@@ -147,6 +174,7 @@ Error Library::query(const std::string& sql, const std::vector<SqlValue>& values
 Error Library::transaction(const std::function<Error(Connection&)>& body) {
     auto connection = acquire();
     if (!connection) return connection.error;
+    WriteTurn turn(*this);
     Connection& c = *connection.value;
     if (Error err = c.exec("BEGIN")) return err;
     if (Error err = body(c)) {

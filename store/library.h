@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ public:
     int64_t columnInt(int column) const;
     std::string columnText(int column) const;
     int columnType(int column) const;
+    bool isReadOnly() const;
 
 private:
     sqlite3* db_;
@@ -73,6 +75,22 @@ public:
 
     static constexpr int kBusyTimeoutMs = 5000;
 
+    // Writers of this process take turns in the order they arrive, and only
+    // the writer whose turn it is competes for SQLite's file lock. Without
+    // turns a writer that commits and writes again at once (a scan) wins
+    // every race against one that polls, and a rating saved during a long
+    // scan would run out of time. Reads take no turn.
+    class WriteTurn {
+    public:
+        explicit WriteTurn(Library& library);
+        ~WriteTurn();
+        WriteTurn(const WriteTurn&) = delete;
+        WriteTurn& operator=(const WriteTurn&) = delete;
+
+    private:
+        Library& library_;
+    };
+
     explicit Library(std::string path) : path_(std::move(path)) {}
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -83,7 +101,7 @@ public:
     Result<ConnectionPtr> acquire();
 
     // Runs one statement to its end on a connection of its own (it commits on
-    // its own).
+    // its own); a writing statement waits for its turn.
     Error exec(const std::string& sql, const std::vector<SqlValue>& values = {});
 
     // Runs a query and hands every row to onRow. A row that cannot be read
@@ -91,13 +109,18 @@ public:
     Error query(const std::string& sql, const std::vector<SqlValue>& values,
                 const std::function<Error(const Statement&)>& onRow);
 
-    // BEGIN, body, COMMIT on one connection; the first failure rolls back.
+    // BEGIN, body, COMMIT on one connection, within one write turn; the first
+    // failure rolls back.
     Error transaction(const std::function<Error(Connection&)>& body);
 
 private:
     void release(Connection* connection);
 
     std::string path_;
+    std::mutex turnLock_;
+    std::condition_variable turnChanged_;
+    uint64_t nextTurn_ = 0;
+    uint64_t servingTurn_ = 0;
     std::mutex poolLock_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

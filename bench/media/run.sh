@@ -3,6 +3,9 @@
 # measured in the same run: nginx (sendfile on) for serving, the scan's SQL
 # statements alone and `find` for scanning. Prints ratios.
 #   bash bench/media/run.sh BUILD_DIR
+# PARTS=serve or PARTS=scan runs one half; BENCH_TMPDIR puts the work files
+# elsewhere (for example /dev/shm, where a commit costs no disk flush and
+# the scan's own cost shows against its statements).
 set -euo pipefail
 BUILD_DIR=$(realpath "${1:-build}")
 BENCH="$BUILD_DIR/media_bench"
@@ -10,7 +13,8 @@ LOAD="$BUILD_DIR/media_load_client"
 command -v nginx >/dev/null || apt-get install -y nginx-light >/dev/null
 [ -x "$BENCH" ] && [ -x "$LOAD" ] || cmake --build "$BUILD_DIR" --target media_bench media_load_client
 
-WORK=$(mktemp -d /tmp/tessel-media-bench-XXXXXX)
+PARTS=${PARTS:-serve scan}
+WORK=$(mktemp -d "${BENCH_TMPDIR:-/tmp}/tessel-media-bench-XXXXXX")
 PIDS=()
 cleanup() { for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$WORK"; }
 trap cleanup EXIT
@@ -21,6 +25,7 @@ ratio() { python3 -c "print(f'{$1/$2:.2f}')"; }
 rss_kib() { awk '/VmRSS/ {print $2}' /proc/$1/status; }
 
 # --- Serving -------------------------------------------------------------
+if [[ $PARTS == *serve* ]]; then
 mkdir -p "$WORK/clips" "$WORK/nginx"
 head -c 1G /dev/urandom > "$WORK/clips/big.mp4"
 SIZE=$(stat -c %s "$WORK/clips/big.mp4")
@@ -74,6 +79,7 @@ RSS_AFTER=$(rss_kib "$SERVER_PID")
 ERR_N=$("$LOAD" streams "$NGINX" /video/big.mp4 "$SIZE" 32 $((4 << 30)))
 echo "errors ours $ERR_O nginx $ERR_N; our RSS grew $(( (RSS_AFTER - RSS_BEFORE) / 1024 )) MiB ($RSS_BEFORE -> $RSS_AFTER KiB; target < 16 MiB)"
 rm -f "$WORK/clips/big.mp4"
+fi
 
 # --- Scanning ------------------------------------------------------------
 make_tree() {  # $1 folder, $2 number of clips, 100 per folder, 2 levels
@@ -88,6 +94,7 @@ with open(root + ".list", "w") as listing:
         listing.write(rel + "\n")
 PY
 }
+[[ $PARTS == *scan* ]] || exit 0
 for N in 10000 50000; do
     echo "== scan of $N clips"
     make_tree "$WORK/tree$N" "$N"
