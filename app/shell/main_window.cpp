@@ -59,6 +59,15 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     return TRUE;
 }
 
+// window.open asks for a new view directly: its address goes to the default
+// browser like a "_blank" link, and no view of ours is ever made for it.
+GtkWidget* refuseNewView(WebKitWebView*, WebKitNavigationAction* action, gpointer openerData) {
+    auto& openExternal = *static_cast<ExternalOpener*>(openerData);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (isWebAddress(uri)) openExternal(uri);
+    return nullptr;
+}
+
 gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*, gpointer) {
     return TRUE;
 }
@@ -102,9 +111,19 @@ MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExte
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(main.window), FALSE);
     applyBackgroundStyle(main.window);
 
-    main.view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    // A player: clips start with their sound when the interface asks,
+    // also when one clip follows another without a click.
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    main.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
+    g_object_unref(policies);
     WebKitSettings* settings = webkit_web_view_get_settings(main.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Every new window the page asks for goes to the default browser (see
+    // decidePolicy), so the page's own script may ask for one: otherwise
+    // WebKit drops window.open and script-followed "_blank" links that come
+    // without a click as popups, and nothing happens at all.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
     webkit_web_view_set_zoom_level(main.view, 1.0);
     webkit_web_view_set_background_color(main.view, &kBackground);
 
@@ -113,6 +132,7 @@ MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExte
         main.view, "decide-policy", G_CALLBACK(decidePolicy), opener,
         [](gpointer data, GClosure*) { delete static_cast<ExternalOpener*>(data); },
         GConnectFlags(0));
+    g_signal_connect(main.view, "create", G_CALLBACK(refuseNewView), opener);
     g_signal_connect(main.view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     gtk_window_set_child(main.window, GTK_WIDGET(main.view));
     return main;

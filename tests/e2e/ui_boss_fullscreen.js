@@ -16,9 +16,6 @@ const [clip] = await waitFor(async () => {
   const list = await call('AppService', 'GetVideoList')
   return list?.length === 1 && list
 }, 20000)
-// Synthetic clicks are no user gesture, and WebKit starts media with sound
-// only after one; muted, the clips play as they do after a real click.
-document.querySelector('#player video').muted = true
 await click('.control-playlist')
 const row = await waitFor('.playlist-item')
 row.click()

@@ -11,9 +11,6 @@ const clips = await waitFor(async () => {
   return list?.length === 4 && list
 }, 20000)
 
-// Synthetic clicks are no user gesture, and WebKit starts media with sound
-// only after one; muted, the clips play as they do after a real click.
-document.querySelector('#player video').muted = true
 
 async function pick(clip) {
   if (!document.querySelector('.playlist-panel')) await click('.control-playlist')

@@ -15,9 +15,6 @@ const clips = await waitFor(async () => {
 }, 20000)
 const byTitle = (title) => clips.find((clip) => clip.title.startsWith(title))
 
-// Synthetic clicks are no user gesture, and WebKit starts media with sound
-// only after one; muted, the clips play as they do after a real click.
-document.querySelector('#player video').muted = true
 
 async function pick(clip) {
   await click('.control-playlist') // opening reloads the list from the library
