@@ -37,7 +37,6 @@ class StartupFailure : public ::testing::TestWithParam<StartupCase> {};
 TEST_P(StartupFailure, EndsWithItsLineAndStatusOne) {
     const StartupCase& c = GetParam();
     TempDir root;
-    ::chmod(root.path().c_str(), 0755);  // let nobody reach the folders it needs
     const std::string home = root / "config";
     std::filesystem::create_directories(home);
     std::string kept = c.prepare ? c.prepare(home) : "";

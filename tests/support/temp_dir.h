@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,11 +12,13 @@
 namespace tessel::testing {
 
 // A fresh folder under the system temp folder, removed with everything in it.
+// Open to every user: some tests run part of the program as "nobody".
 class TempDir {
 public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tessel-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
+        ::chmod(path_.c_str(), 0777);
     }
     ~TempDir() {
         std::error_code ignored;
