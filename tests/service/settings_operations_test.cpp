@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,8 @@ TEST_F(SettingsOperations, DesktopAnswersPassThrough) {
 // A settings file that cannot be written: the error comes back and no task
 // starts. Runs in a child that has given up root, since root writes anyway.
 TEST_F(SettingsOperations, UnwritableSettingsFileIsReportedAndStartsNothing) {
+    // The settings file is replaced through its folder: closed to "nobody".
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     dispatcher.reset();  // no worker threads across fork
     pid_t child = ::fork();
     if (child == 0) {
