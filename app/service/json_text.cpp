@@ -40,10 +40,20 @@ Sequence sequenceAt(const std::string& text, size_t pos) {
     return {length, true};
 }
 
+bool needsCare(unsigned char byte) { return byte >= 0x80 || byte < 0x20 || byte == '"' || byte == '\\'; }
+
 void appendString(std::string& out, const std::string& text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     for (size_t pos = 0; pos < text.size();) {
+        // Plain bytes go over as one run.
+        size_t runEnd = pos;
+        while (runEnd < text.size() && !needsCare(static_cast<unsigned char>(text[runEnd]))) ++runEnd;
+        if (runEnd > pos) {
+            out.append(text, pos, runEnd - pos);
+            pos = runEnd;
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (byte >= 0x80) {
             const Sequence sequence = sequenceAt(text, pos);

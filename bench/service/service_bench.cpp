@@ -222,19 +222,34 @@ int main(int argc, char** argv) {
         std::vector<double> ours, direct, theirs;
         size_t ourBytes = 0, theirBytes = 0, rows = 0;
         for (int r = 0; r < kRepeats; ++r) {
-            const auto start = Clock::now();
-            CallOutcome outcome = registry.call("AppService", method, args);
-            ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            // The path measured first after the shell's run pays for the caches
+            // that run took; the two paths take turns at going first.
+            CallOutcome outcome;
+            std::string text;
+            auto throughRegistry = [&] {
+                const auto start = Clock::now();
+                outcome = registry.call("AppService", method, args);
+                ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            };
+            auto straight = [&] {
+                const auto directStart = Clock::now();
+                auto videos =
+                    list ? service.GetVideoList() : service.GetFilteredVideos(decoded, c.minRating);
+                check(videos.error, method.c_str());
+                text = videoListJson(videos.value);
+                direct.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - directStart).count());
+            };
+            if (r % 2 == 0) {
+                throughRegistry();
+                straight();
+            } else {
+                straight();
+                throughRegistry();
+            }
             check(outcome.error, method.c_str());
             ourBytes = outcome.resultJson.size();
             if (r == 0) rows = nlohmann::json::parse(outcome.resultJson).size();
-            const auto directStart = Clock::now();
-            auto videos =
-                list ? service.GetVideoList() : service.GetFilteredVideos(decoded, c.minRating);
-            check(videos.error, method.c_str());
-            const std::string text = videoListJson(videos.value);
-            direct.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - directStart).count());
             if (text.size() != ourBytes) {
                 std::fprintf(stderr, "direct text differs in size from the registry's\n");
                 return 1;
