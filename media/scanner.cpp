@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "media/background_task.h"
 #include "media/clean_path.h"
 #include "media/clip_name.h"
 #include "media/folder_walk.h"
@@ -194,10 +195,7 @@ void scanFolder(const Config& config, Library& library, std::FILE* out) {
 }
 
 void scanNewVideos() {
-    std::thread([] {
-        pthread_setname_np(pthread_self(), "tessel-scan");
-        scanFolder(appConfig(), appLibrary());
-    }).detach();
+    startBackgroundTask("tessel-scan", [] { scanFolder(appConfig(), appLibrary()); });
 }
 
 }  // namespace tessel

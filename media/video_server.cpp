@@ -16,6 +16,7 @@
 #include <strings.h>
 #include <thread>
 
+#include "media/background_task.h"
 #include "media/clean_path.h"
 #include "media/file_response.h"
 #include "media/http_connection.h"
@@ -237,10 +238,7 @@ void runVideoServer(const Config& config, EventSink& events, std::FILE* out,
 }
 
 void startVideoServer() {
-    std::thread([] {
-        pthread_setname_np(pthread_self(), "tessel-server");
-        runVideoServer(appConfig(), appEvents());
-    }).detach();
+    startBackgroundTask("tessel-server", [] { runVideoServer(appConfig(), appEvents()); });
 }
 
 }  // namespace tessel
