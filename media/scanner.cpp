@@ -1,10 +1,7 @@
 #include "media/scanner.h"
 
-#include <pthread.h>
-
 #include <cstdarg>
 #include <memory>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
