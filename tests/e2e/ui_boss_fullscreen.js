@@ -45,7 +45,10 @@ assert((await text('.boss-hint')) === '系统待机中', 'idle notice')
 const pausedAt = video().currentTime
 await sleep(1200)
 assert(video().currentTime === pausedAt, 'stays paused under the boss screen')
-assert((await text('.boss-clock')) !== clock, 'the clock ticks')
+// The clock ticks each second; a busy machine may hold one tick back.
+await waitFor(async () => (await text('.boss-clock')) !== clock, 3000).catch(() => {
+  throw new Error('assertion failed: the clock ticks')
+})
 await screenshot('boss-screen')
 
 // Escape again: everything back.
