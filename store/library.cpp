@@ -1,5 +1,6 @@
 #include "store/library.h"
 
+#include <optional>
 #include <thread>
 
 namespace tessel {
@@ -78,17 +79,37 @@ Result<std::unique_ptr<Statement>> Library::Connection::prepare(const std::strin
     return Result<std::unique_ptr<Statement>>::ok(std::make_unique<Statement>(db_, stmt));
 }
 
-Error Library::Connection::exec(const std::string& sql, const std::vector<SqlValue>& values) {
-    auto stmt = prepare(sql);
+namespace {
+
+using RowHandler = std::function<Error(const Statement&)>;
+
+// Prepares and binds one statement and steps it to its end, handing each row
+// to onRow. With turnsOf set, a writing statement waits for its write turn.
+Error runStatement(Library::Connection& connection, const std::string& sql,
+                   const std::vector<SqlValue>& values, const RowHandler& onRow, Library* turnsOf) {
+    auto stmt = connection.prepare(sql);
     if (!stmt) return stmt.error;
     if (Error err = stmt.value->bind(values)) return err;
+    std::optional<Library::WriteTurn> turn;
+    if (turnsOf && !stmt.value->isReadOnly()) turn.emplace(*turnsOf);
     while (true) {
         switch (stmt.value->step()) {
-            case Statement::Step::Row: continue;
+            case Statement::Step::Row:
+                if (onRow) {
+                    if (Error err = onRow(*stmt.value)) return err;
+                }
+                continue;
             case Statement::Step::Done: return std::nullopt;
             case Statement::Step::Failed: return stmt.value->errorText();
         }
     }
+}
+
+}  // namespace
+
+// Inside a transaction the turn is already held.
+Error Library::Connection::exec(const std::string& sql, const std::vector<SqlValue>& values) {
+    return runStatement(*this, sql, values, {}, nullptr);
 }
 
 Library::~Library() = default;
@@ -139,36 +160,14 @@ void Library::release(Connection* connection) {
 Error Library::exec(const std::string& sql, const std::vector<SqlValue>& values) {
     auto connection = acquire();
     if (!connection) return connection.error;
-    auto stmt = connection.value->prepare(sql);
-    if (!stmt) return stmt.error;
-    if (Error err = stmt.value->bind(values)) return err;
-    std::optional<WriteTurn> turn;
-    if (!stmt.value->isReadOnly()) turn.emplace(*this);
-    while (true) {
-        switch (stmt.value->step()) {
-            case Statement::Step::Row: continue;
-            case Statement::Step::Done: return std::nullopt;
-            case Statement::Step::Failed: return stmt.value->errorText();
-        }
-    }
+    return runStatement(*connection.value, sql, values, {}, this);
 }
 
 Error Library::query(const std::string& sql, const std::vector<SqlValue>& values,
                      const std::function<Error(const Statement&)>& onRow) {
     auto connection = acquire();
     if (!connection) return connection.error;
-    auto stmt = connection.value->prepare(sql);
-    if (!stmt) return stmt.error;
-    if (Error err = stmt.value->bind(values)) return err;
-    while (true) {
-        switch (stmt.value->step()) {
-            case Statement::Step::Row:
-                if (Error err = onRow(*stmt.value)) return err;
-                continue;
-            case Statement::Step::Done: return std::nullopt;
-            case Statement::Step::Failed: return stmt.value->errorText();
-        }
-    }
+    return runStatement(*connection.value, sql, values, onRow, this);
 }
 
 Error Library::transaction(const std::function<Error(Connection&)>& body) {
