@@ -1,15 +1,9 @@
 # Four short clips for tagging and filtering from the two side panels.
 set -eu
 source "$(dirname "$0")/clips.sh"
-# Silent clips: the web view lets a script start playback without sound
-# only, and these scenarios make clips current by script clicks.
-silent_clip() {
-  ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc=duration=$3:size=$2:rate=25" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -an "$1"
-}
 clips=$1/clips
 mkdir -p "$clips"
 for name in a-sea b-harbour c-street d-forest; do
-  silent_clip "$clips/$name.mp4" 160x90 3
+  make_clip "$clips/$name.mp4" 160x90 3
 done
 write_settings "$1" "$clips"
