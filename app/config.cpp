@@ -224,11 +224,6 @@ std::string Config::language() const {
     return language_;
 }
 
-std::string Config::filePath() const {
-    std::lock_guard guard(lock_);
-    return filePath_;
-}
-
 Error Config::writeFile() const { return writeFileAtomically(filePath_, emitSettingsYaml(store_)); }
 
 template <class Value>

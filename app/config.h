@@ -40,7 +40,6 @@ public:
     long long serverPort() const;
     int effectivePort() const;
     std::string language() const;
-    std::string filePath() const;
 
     Error saveVideoPath(const std::string& path);
     Error saveServerPort(long long port);

@@ -96,7 +96,6 @@ public:
     Library& operator=(const Library&) = delete;
     ~Library();
 
-    const std::string& path() const { return path_; }
 
     Result<ConnectionPtr> acquire();
 
