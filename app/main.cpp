@@ -4,9 +4,13 @@
 #include "store/library.h"
 
 int main() {
-    tessel::InitConfig();
-    tessel::InitDB();
     tessel::DesktopAppOptions app;
+    // Only the process that opens the window reads the settings and opens
+    // the library; a later launch just raises that window.
+    app.prepare = [] {
+        tessel::InitConfig();
+        tessel::InitDB();
+    };
     app.registerServices = [](tessel::ServiceRegistry& registry) {
         tessel::registerAppService(registry);
     };

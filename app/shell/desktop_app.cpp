@@ -3,11 +3,16 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <memory>
 
 #include "app/bridge/call_dispatcher.h"
+#include "app/desktop/playback_state.h"
 #include "app/log.h"
+#include "app/shell/folder_drop.h"
+#include "app/shell/idle_inhibit.h"
 #include "app/shell/interface_files.h"
 #include "app/shell/main_thread.h"
+#include "app/shell/mpris_service.h"
 #include "app/shell/web_call_bridge.h"
 #include "app/shell/web_event_sink.h"
 
@@ -27,7 +32,10 @@ struct Shell {
     CallDispatcher dispatcher{registry};
     WebEventSink events;
     WebCallBridge* bridge = nullptr;
-    bool windowCreated = false;
+    GtkWindow* window = nullptr;  // the main window while it is open
+    // What the desktop sees while the window is open (main thread only).
+    std::unique_ptr<MprisService> mediaControls;
+    std::unique_ptr<IdleInhibit> idleInhibit;
 };
 
 gboolean quitOnSignal(gpointer application) {
@@ -35,23 +43,81 @@ gboolean quitOnSignal(gpointer application) {
     return G_SOURCE_CONTINUE;
 }
 
-void onStartup(GApplication* application, gpointer data) {
-    auto* shell = static_cast<Shell*>(data);
-    setDesktopApplication(GTK_APPLICATION(application));
-    if (shell->options.serviceStartup) shell->options.serviceStartup();
+// The session bus, or none after one start-up note. The connection is kept
+// for the process: GApplication and the media controls share it.
+GDBusConnection* sessionBus() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus) return bus;
+    std::string reason = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    for (char& c : reason)
+        if (c == '\n') c = ' ';
+    logLine("running without a session bus (" + reason +
+            "): no single window per user and no desktop media controls");
+    return nullptr;
 }
 
+// The desktop stops seeing the player once the window goes (or the
+// application quits on a signal): media controls gone, inhibit released.
+void leaveDesktop(Shell* shell) {
+    shell->idleInhibit.reset();
+    shell->mediaControls.reset();
+    shell->window = nullptr;
+}
+
+void onWindowDestroyed(GtkWidget*, gpointer data) { leaveDesktop(static_cast<Shell*>(data)); }
+
+void onShutdown(GApplication*, gpointer data) { leaveDesktop(static_cast<Shell*>(data)); }
+
+void onStartup(GApplication* application, gpointer) {
+    setDesktopApplication(GTK_APPLICATION(application));
+}
+
+void joinDesktop(Shell* shell, GtkApplication* application, const MainWindow& window) {
+    shell->window = window.window;
+    g_signal_connect(window.window, "destroy", G_CALLBACK(onWindowDestroyed), shell);
+    acceptFolderDrops(window.window, shell->events);
+    shell->idleInhibit = std::make_unique<IdleInhibit>(application, window.window);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application)))
+        shell->mediaControls = std::make_unique<MprisService>(bus, window.window, shell->events);
+}
+
+// A later launch (forwarded by the session bus) raises the one window.
 void onActivate(GApplication* application, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
-    if (shell->windowCreated) return;  // one main window per process
-    shell->windowCreated = true;
+    if (shell->window) {
+        gtk_window_present(shell->window);
+        return;
+    }
+    if (shell->bridge) return;  // the window has been closed; the application is ending
     MainWindow window = createMainWindow(GTK_APPLICATION(application), shell->options.openExternal);
     shell->events.attach(window.view);
     setAppEvents(&shell->events);
     shell->bridge = new WebCallBridge(window.view, shell->dispatcher);
+    joinDesktop(shell, GTK_APPLICATION(application), window);
     if (shell->options.onWindowCreated) shell->options.onWindowCreated(window);
     gtk_window_present(window.window);
     loadStartPage(window);
+}
+
+void applyPlaybackReport(Shell* shell, const PlaybackState& state) {
+    if (shell->mediaControls) shell->mediaControls->update(state);
+    if (shell->idleInhibit) shell->idleInhibit->keepAwake(keepsScreenAwake(state), state.inhibitReason);
+}
+
+// The page's reports arrive on workers in the order the page sends them (it
+// waits for each answer before the next); the main thread applies them.
+void registerMediaSession(Shell* shell) {
+    shell->registry.add("MediaSession", "ReportPlayback",
+                        [shell](const nlohmann::json& report) -> Error {
+                            Result<PlaybackState> state = parsePlaybackReport(report);
+                            if (state.error) return state.error;
+                            runOnMainThread([shell, value = std::move(state.value)] {
+                                applyPlaybackReport(shell, value);
+                            });
+                            return std::nullopt;
+                        });
 }
 
 }  // namespace
@@ -64,20 +130,37 @@ int runDesktopApp(DesktopAppOptions options) {
         fatal(std::string("cannot open display: ") + (display ? display : ""));
     }
     g_set_application_name("tesselview");
-    registerInterfaceScheme();
 
     auto* shell = new Shell(std::move(options));
-    GtkApplication* application = gtk_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE);
+    const bool unique = shell->options.unique && sessionBus();
+    GtkApplication* application =
+        gtk_application_new(kApplicationId, unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
     g_application_set_option_context_summary(G_APPLICATION(application), kDescription);
-    if (shell->options.registerServices) shell->options.registerServices(shell->registry);
     g_signal_connect(application, "startup", G_CALLBACK(onStartup), shell);
     g_signal_connect(application, "activate", G_CALLBACK(onActivate), shell);
-    g_unix_signal_add(SIGINT, quitOnSignal, application);
-    g_unix_signal_add(SIGTERM, quitOnSignal, application);
+    g_signal_connect(application, "shutdown", G_CALLBACK(onShutdown), shell);
 
     // The program takes no command-line options of its own.
     char programName[] = "tesselview";
     char* argv[] = {programName, nullptr};
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application), nullptr, &error))
+        fatal(std::string("cannot register the application: ") + error->message);
+    if (g_application_get_is_remote(G_APPLICATION(application))) {
+        // Another process shows the window: it is asked to raise it, and this
+        // one ends without touching the settings, the library or the port.
+        g_application_run(G_APPLICATION(application), 1, argv);
+        return 0;
+    }
+
+    if (shell->options.prepare) shell->options.prepare();
+    registerInterfaceScheme();
+    if (shell->options.registerServices) shell->options.registerServices(shell->registry);
+    registerMediaSession(shell);
+    if (shell->options.serviceStartup) shell->options.serviceStartup();
+    g_unix_signal_add(SIGINT, quitOnSignal, application);
+    g_unix_signal_add(SIGTERM, quitOnSignal, application);
+
     int status = g_application_run(G_APPLICATION(application), 1, argv);
     if (status != 0) fatal("the application failed to run (status " + std::to_string(status) + ")");
     return 0;

@@ -10,6 +10,13 @@
 namespace tessel {
 
 struct DesktopAppOptions {
+    // One process per user: with a session bus, a later launch raises the
+    // running window and ends with status 0. The test driver runs beside
+    // the program without it.
+    bool unique = true;
+    // Runs in the process that will open the window, before the services
+    // are registered (a later launch that only raises the window skips it).
+    std::function<void()> prepare;
     // Makes the service operations callable; runs before the application.
     std::function<void(ServiceRegistry&)> registerServices;
     // The service's start hook, run once as the application starts running.
@@ -22,6 +29,9 @@ struct DesktopAppOptions {
 // Builds the application around the embedded interface and runs it until
 // its last window closes, or SIGINT/SIGTERM quits it. Returns the exit
 // status 0; a failure to run ends the program with a fatal log line.
+// Beside the interface's own operations it serves "MediaSession", through
+// which the page reports playback for the desktop's media controls and the
+// idle inhibit.
 int runDesktopApp(DesktopAppOptions options);
 
 // The application whose windows the desktop facilities act on.

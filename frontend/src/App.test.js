@@ -18,6 +18,12 @@ vi.mock('./api/appService.js', () => ({
     onBackendEvent: vi.fn(),
 }));
 
+vi.mock('./api/desktopSession.js', () => ({
+    ReportPlayback: vi.fn(async () => null),
+    onMediaControl: vi.fn(() => () => {}),
+    onFolderDropped: vi.fn(() => () => {}),
+}));
+
 // The player stands in for xgplayer: it reports whether it plays and
 // records what the root view asks of it.
 const fakePlayer = { playing: false, portrait: false, calls: [] };

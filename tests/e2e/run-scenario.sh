@@ -4,6 +4,8 @@
 # the temporary folder. A scenario NAME.js may come with NAME.prepare.sh,
 # run first as `bash NAME.prepare.sh HOME DRIVER` to put files (clips, a
 # settings file) into the configuration home or to run the driver before.
+# A scenario whose text has the line "// Runs on a private session bus" runs
+# inside dbus-run-session (see desktop-session.sh).
 set -u
 driver=$1
 scenario=$2
@@ -18,4 +20,20 @@ if [[ -f $prepare ]]; then
     exit 1
   }
 fi
-"$driver" --config-home "$home/config" --screenshot-dir "$shots" --timeout 60 "$scenario"
+run=("$driver" --config-home "$home/config" --screenshot-dir "$shots" --timeout 60 "$scenario")
+# A scenario that says so runs on a private session bus of its own, with a
+# stand-in for the session manager; its NAME.after.sh then checks what the
+# stand-in saw, as `bash NAME.after.sh SESSION_LOG`.
+if grep -q '^// Runs on a private session bus' "$scenario"; then
+  log=$home/session-manager.log
+  dbus-run-session -- "$(dirname "$0")/desktop-session.sh" "$log" "${run[@]}" || exit 1
+  after=${scenario%.js}.after.sh
+  if [[ -f $after ]]; then
+    bash "$after" "$log" || {
+      echo "after step failed: $after" >&2
+      exit 1
+    }
+  fi
+  exit 0
+fi
+"${run[@]}"

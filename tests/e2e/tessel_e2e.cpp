@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
     tessel::InitConfig();
     tessel::InitDB();
     tessel::DesktopAppOptions app;
+    app.unique = false;  // runs beside the program and beside other scenarios
     app.registerServices = [run](tessel::ServiceRegistry& registry) {
         tessel::registerAppService(registry);
         tessel::e2e::registerTestService(registry, run->testState);
@@ -159,5 +160,9 @@ int main(int argc, char** argv) {
     };
     app.openExternal = [run](const std::string& uri) { run->testState.recordExternal(uri); };
     tessel::runDesktopApp(std::move(app));
+    if (!run->finished && run->testState.windowCloseExpected) {
+        std::cout << "\"the window closed\"" << std::endl;
+        return 0;
+    }
     return run->status;
 }

@@ -3,12 +3,16 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include "app/desktop/dropped_items.h"
 #include "app/events.h"
 #include "app/shell/desktop.h"
+#include "app/shell/folder_drop.h"
 #include "app/shell/gobject_ptr.h"
 #include "app/shell/main_thread.h"
 
@@ -35,6 +39,30 @@ void onSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
         return;
     }
     run->done.set_value(std::nullopt);
+}
+
+// Runs a command to its end (no shell, no standard input); the scenario
+// reads its status and output.
+nlohmann::json runCommand(const std::vector<std::string>& argv) {
+    if (argv.empty()) return {{"status", -1}, {"stdout", ""}, {"stderr", "no command"}};
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    gchar* out = nullptr;
+    gchar* err = nullptr;
+    gint wait = 0;
+    GErrorSlot error;
+    if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out,
+                      &err, &wait, error.out())) {
+        GErrorPtr failure = error.take();
+        return {{"status", -1}, {"stdout", ""}, {"stderr", failure ? failure->message : "?"}};
+    }
+    nlohmann::json result{{"status", g_spawn_check_wait_status(wait, nullptr) ? 0 : WEXITSTATUS(wait)},
+                          {"stdout", out ? out : ""},
+                          {"stderr", err ? err : ""}};
+    g_free(out);
+    g_free(err);
+    return result;
 }
 
 bool safeName(const std::string& name) {
@@ -67,6 +95,19 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
             return std::vector<int64_t>{gtk_widget_get_width(window),
                                         gtk_widget_get_height(window)};
         });
+    });
+    // A drop as a file manager makes it (text/uri-list), handed to the
+    // window's drop handling without an X drag.
+    registry.add("TesselTest", "DropUriList", [](std::string uriList) {
+        std::vector<std::string> uris = parseUriList(uriList);
+        runOnMainThreadAndWait([&uris] { handleDroppedUris(uris, appEvents()); });
+        return uris.size();
+    });
+    registry.add("TesselTest", "Command",
+                 [](std::vector<std::string> argv) { return runCommand(argv); });
+    registry.add("TesselTest", "ExpectWindowClose", [&state] {
+        state.windowCloseExpected = true;
+        return true;
     });
     registry.add("TesselTest", "ExternalUris", [&state] {
         std::lock_guard guard(state.lock);

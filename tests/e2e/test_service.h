@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,9 @@ struct TestServiceState {
     }
     std::mutex lock;
     std::vector<std::string> externalUris;
+    // The scenario ends by closing the window (through the desktop's media
+    // controls, say): the driver then ends with status 0.
+    std::atomic<bool> windowCloseExpected{false};
 };
 
 // Service "TesselTest", registered only in the window test driver:
@@ -28,6 +32,11 @@ struct TestServiceState {
 //   WindowSize() -> [w, h]          ExternalUris() -> [uri...]
 //   Screenshot(name) -> PNG path    MainThreadFree() -> true when a call
 //                                   does not run on the main thread
+//   DropUriList(text) -> item count: the window's drop handling as for a
+//                                   text/uri-list drop
+//   Command([argv...]) -> {status, stdout, stderr} of a finished command
+//   ExpectWindowClose() -> true: the window may close before the scenario
+//                                   returns, and the driver then ends with 0
 void registerTestService(ServiceRegistry& registry, TestServiceState& state);
 
 }  // namespace tessel::e2e

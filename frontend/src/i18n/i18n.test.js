@@ -45,7 +45,7 @@ describe('catalogue', () => {
             'settings',
             'about',
         ]);
-        expect(reference).toHaveLength(65);
+        expect(reference).toHaveLength(69);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {

@@ -11,6 +11,7 @@ export const messages = {
             orientationShort: '横/竖',
             settings: '设置',
             about: '关于',
+            keepAwake: '正在播放视频',
         },
         playlist: {
             title: '播放列表',
@@ -70,6 +71,9 @@ export const messages = {
             portInvalid: '端口号需为 1-65535 的整数',
             portChanged: '端口已改为 {port}，服务已重新监听',
             portSetFailed: '端口设置失败',
+            dropNotFolder: '拖入的不是文件夹',
+            dropSeveral: '请只拖入一个文件夹',
+            dropNotLocal: '只能使用本机上的文件夹',
         },
         about: {
             title: '关于',
@@ -92,6 +96,7 @@ export const messages = {
             orientationShort: '橫/直',
             settings: '設定',
             about: '關於',
+            keepAwake: '正在播放影片',
         },
         playlist: {
             title: '播放清單',
@@ -151,6 +156,9 @@ export const messages = {
             portInvalid: '連接埠需為 1-65535 的整數',
             portChanged: '連接埠已改為 {port}，服務已重新監聽',
             portSetFailed: '連接埠設定失敗',
+            dropNotFolder: '拖入的不是資料夾',
+            dropSeveral: '請只拖入一個資料夾',
+            dropNotLocal: '只能使用本機上的資料夾',
         },
         about: {
             title: '關於',
@@ -173,6 +181,7 @@ export const messages = {
             orientationShort: 'H/V',
             settings: 'Settings',
             about: 'About',
+            keepAwake: 'Playing a video',
         },
         playlist: {
             title: 'Playlist',
@@ -232,6 +241,9 @@ export const messages = {
             portInvalid: 'Port must be an integer between 1 and 65535',
             portChanged: 'Port changed to {port}; server is listening again',
             portSetFailed: 'Failed to set port',
+            dropNotFolder: 'That is not a folder',
+            dropSeveral: 'Drop only one folder',
+            dropNotLocal: 'Only a folder on this computer can be used',
         },
         about: {
             title: 'About',
@@ -254,6 +266,7 @@ export const messages = {
             orientationShort: '横/縦',
             settings: '設定',
             about: 'アプリについて',
+            keepAwake: '動画を再生中',
         },
         playlist: {
             title: 'プレイリスト',
@@ -313,6 +326,9 @@ export const messages = {
             portInvalid: 'ポートは1〜65535の整数を入力してください',
             portChanged: 'ポートを {port} に変更しました。サーバーを再起動しました',
             portSetFailed: 'ポートの設定に失敗しました',
+            dropNotFolder: 'フォルダーではありません',
+            dropSeveral: 'フォルダーは1つだけドロップしてください',
+            dropNotLocal: 'このコンピューター上のフォルダーのみ使用できます',
         },
         about: {
             title: 'アプリについて',
@@ -335,6 +351,7 @@ export const messages = {
             orientationShort: '가로/세로',
             settings: '설정',
             about: '정보',
+            keepAwake: '동영상 재생 중',
         },
         playlist: {
             title: '재생 목록',
@@ -394,6 +411,9 @@ export const messages = {
             portInvalid: '포트는 1~65535 사이의 정수로 입력하세요',
             portChanged: '포트를 {port}(으)로 변경했습니다. 서버를 다시 시작했습니다',
             portSetFailed: '포트 설정에 실패했습니다',
+            dropNotFolder: '폴더가 아닙니다',
+            dropSeveral: '폴더를 하나만 놓으세요',
+            dropNotLocal: '이 컴퓨터의 폴더만 사용할 수 있습니다',
         },
         about: {
             title: '정보',

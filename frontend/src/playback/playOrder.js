@@ -44,3 +44,14 @@ export function nextClip(list, current, mode, random = Math.random) {
     return nextInSequence(list, current);
 }
 
+
+// Whether the control bar's previous and next buttons are disabled: at the
+// ends of the list, and when the current clip is not in it. The desktop's
+// media controls follow the same rule.
+export function stepButtonStates(list, current) {
+    const position = list?.length && current ? positionOf(list, current) : -1;
+    return {
+        prevDisabled: position <= 0,
+        nextDisabled: position < 0 || position === list.length - 1,
+    };
+}
