@@ -43,19 +43,30 @@ gboolean quitOnSignal(gpointer application) {
     return G_SOURCE_CONTINUE;
 }
 
-// The session bus, or none after one start-up note. The connection is kept
-// for the process: GApplication and the media controls share it.
-GDBusConnection* sessionBus() {
+// The session bus, or none with the reason in `problem`. The connection is
+// kept for the process: GApplication and the media controls share it.
+GDBusConnection* sessionBus(std::string& problem) {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus) return bus;
-    std::string reason = error ? error->message : "unknown error";
+    problem = error ? error->message : "unknown error";
     if (error) g_error_free(error);
-    for (char& c : reason)
+    for (char& c : problem)
         if (c == '\n') c = ' ';
-    logLine("running without a session bus (" + reason +
-            "): no single window per user and no desktop media controls");
     return nullptr;
+}
+
+// Whether a process of ours already holds the application id on the bus.
+bool applicationRunning(GDBusConnection* bus) {
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", kApplicationId), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, nullptr);
+    if (!answer) return false;
+    gboolean owned = FALSE;
+    g_variant_get(answer, "(b)", &owned);
+    g_variant_unref(answer);
+    return owned;
 }
 
 // The desktop stops seeing the player once the window goes (or the
@@ -124,17 +135,25 @@ void registerMediaSession(Shell* shell) {
 
 int runDesktopApp(DesktopAppOptions options) {
     markMainThread();
+    std::string busProblem;
+    GDBusConnection* bus = options.unique ? sessionBus(busProblem) : nullptr;
+    // A later launch only raises the running window: it reads no settings,
+    // opens no library and takes no port.
+    const bool anotherRuns = bus && applicationRunning(bus);
+    if (!anotherRuns && options.prepare) options.prepare();
     if (!interfaceFilesPresent()) fatal("the embedded interface files hold no index.html");
     if (!gtk_init_check()) {
         const char* display = g_getenv("DISPLAY");
         fatal(std::string("cannot open display: ") + (display ? display : ""));
     }
+    if (options.unique && !bus)
+        logLine("running without a session bus (" + busProblem +
+                "): no single window per user and no desktop media controls");
     g_set_application_name("tesselview");
 
     auto* shell = new Shell(std::move(options));
-    const bool unique = shell->options.unique && sessionBus();
-    GtkApplication* application =
-        gtk_application_new(kApplicationId, unique ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
+    GtkApplication* application = gtk_application_new(
+        kApplicationId, bus ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE);
     g_application_set_option_context_summary(G_APPLICATION(application), kDescription);
     g_signal_connect(application, "startup", G_CALLBACK(onStartup), shell);
     g_signal_connect(application, "activate", G_CALLBACK(onActivate), shell);
@@ -147,13 +166,13 @@ int runDesktopApp(DesktopAppOptions options) {
     if (!g_application_register(G_APPLICATION(application), nullptr, &error))
         fatal(std::string("cannot register the application: ") + error->message);
     if (g_application_get_is_remote(G_APPLICATION(application))) {
-        // Another process shows the window: it is asked to raise it, and this
-        // one ends without touching the settings, the library or the port.
+        // Another process shows the window: it is asked to raise it.
         g_application_run(G_APPLICATION(application), 1, argv);
         return 0;
     }
+    // The other one ended in the meantime: this process opens the window.
+    if (anotherRuns && shell->options.prepare) shell->options.prepare();
 
-    if (shell->options.prepare) shell->options.prepare();
     registerInterfaceScheme();
     if (shell->options.registerServices) shell->options.registerServices(shell->registry);
     registerMediaSession(shell);

@@ -14,8 +14,9 @@ struct DesktopAppOptions {
     // running window and ends with status 0. The test driver runs beside
     // the program without it.
     bool unique = true;
-    // Runs in the process that will open the window, before the services
-    // are registered (a later launch that only raises the window skips it).
+    // Start-up work of the process that will open the window (settings,
+    // library), run first; a later launch that only raises the running
+    // window skips it.
     std::function<void()> prepare;
     // Makes the service operations callable; runs before the application.
     std::function<void(ServiceRegistry&)> registerServices;

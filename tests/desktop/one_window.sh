@@ -11,8 +11,10 @@
 set -u
 program=$1
 if [[ ${2:-} != --on-private-bus ]]; then
-  # Part 1 runs inside a bus of its own; part 2 after it, with none.
-  dbus-run-session -- "$0" "$program" --on-private-bus || exit 1
+  # Part 1 runs inside a bus of its own; part 2 after it, with none. The
+  # accessibility bus that a private session bus would start records its
+  # address on the X display, which other tests share, and outlives the bus.
+  GTK_A11Y=none dbus-run-session -- "$0" "$program" --on-private-bus || exit 1
   on_bus=no
 else
   on_bus=yes
@@ -111,12 +113,14 @@ if [[ $on_bus == yes ]]; then
   exit 0
 fi
 
-# No session bus: no address, and no socket where GLib would look for one.
+# No session bus: the address names none (without an address GLib would
+# start one through dbus-launch where dbus-x11 is installed), and there is no
+# socket where GLib would look for one.
 mkdir -m 700 "$work/runtime"
 home=$work/home
 make_home "$home"
 for run in a b; do
-  env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$home" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$home" \
     "$program" >"$work/$run.out" 2>"$work/$run.err" &
   pids+=($!)
 done

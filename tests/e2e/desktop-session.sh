@@ -7,6 +7,9 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 export TESSEL_E2E_SESSION_LOG=$1
 shift
+# The accessibility bus that a private session bus would start records its
+# address on the X display, which other tests share, and outlives this bus.
+export GTK_A11Y=none
 : >"$TESSEL_E2E_SESSION_LOG"
 # Debian's python3 holds dbusmock, whatever python3 comes first on PATH.
 /usr/bin/python3 -m dbusmock --session --template "$here/session_manager_standin.py" \

@@ -14,11 +14,13 @@ async function command(...argv) {
   return result.stdout.trim()
 }
 const playerctl = (...args) => command('playerctl', '--player=tesselview', ...args)
+// For values that may not be there yet: "" while playerctl finds nothing.
+const playerctlOrNothing = (...args) => playerctl(...args).catch(() => '')
 const property = async (name) =>
   command('gdbus', 'call', '--session', '--dest', 'org.mpris.MediaPlayer2.tesselview',
     '--object-path', '/org/mpris/MediaPlayer2', '--method', 'org.freedesktop.DBus.Properties.Get',
     'org.mpris.MediaPlayer2.Player', name)
-const titleShown = () => playerctl('metadata', 'xesam:title')
+const titleShown = () => playerctlOrNothing('metadata', 'xesam:title')
 const playing = () => video() && !video().paused && video().currentTime > 0.1
 async function waitForTitle(title) {
   await waitFor(async () => (await titleShown()) === title, 5000).catch(async () => {
@@ -55,7 +57,7 @@ const trackId = await playerctl('metadata', 'mpris:trackid')
 assert(trackId === `/io/brindlework/tesselview/clip/${list[0].id}`, `track id ${trackId}`)
 const url = await playerctl('metadata', 'xesam:url')
 assert(url.startsWith('file:///') && url.endsWith(`/clips/${list[0].file_path}`), `url ${url}`)
-const length = Number(await waitFor(async () => playerctl('metadata', 'mpris:length'), 5000))
+const length = Number(await waitFor(() => playerctlOrNothing('metadata', 'mpris:length'), 5000))
 assert(Math.abs(length - 20e6) < 0.5e6, `length ${length}`)
 assert((await property('CanGoPrevious')) === '(<false>,)', 'previous disabled at the first clip')
 assert(prevButton().disabled, 'the bar agrees')
