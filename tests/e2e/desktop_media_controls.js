@@ -27,9 +27,16 @@ async function waitForTitle(title) {
     throw new Error(`assertion failed: title ${await titleShown()}, wanted ${title}`)
   })
 }
-// A command that must change nothing: give it time to act, then look.
-async function unchangedAfter(action, title, what) {
-  await action()
+// Calls a method of the player interface straight, past playerctl's own
+// checks of CanGoNext, CanPlay and the like.
+const callPlayer = (method) =>
+  command('gdbus', 'call', '--session', '--dest', 'org.mpris.MediaPlayer2.tesselview',
+    '--object-path', '/org/mpris/MediaPlayer2', '--method', `org.mpris.MediaPlayer2.Player.${method}`)
+// A command that must change nothing, through playerctl (which may refuse
+// it as the properties say) and straight: give it time to act, then look.
+async function unchangedAfter(command, method, title, what) {
+  await playerctlOrNothing(command)
+  await callPlayer(method)
   await sleep(700)
   assert((await titleShown()) === title, `${what}: still ${title}, not ${await titleShown()}`)
 }
@@ -53,7 +60,8 @@ await click('.control-playlist')
 await waitFor(playing, 15000)
 await waitFor(async () => (await playerctl('status')) === 'Playing', 5000)
 await waitForTitle(titles[0])
-const trackId = await playerctl('metadata', 'mpris:trackid')
+// playerctl prints an object path in quotes.
+const trackId = (await playerctl('metadata', 'mpris:trackid')).replace(/^'(.*)'$/, '$1')
 assert(trackId === `/io/brindlework/tesselview/clip/${list[0].id}`, `track id ${trackId}`)
 const url = await playerctl('metadata', 'xesam:url')
 assert(url.startsWith('file:///') && url.endsWith(`/clips/${list[0].file_path}`), `url ${url}`)
@@ -78,14 +86,14 @@ await waitFor(async () => (await playerctl('status')) === 'Playing', 5000)
 
 // At the first clip previous does nothing; next steps through to the last,
 // where next does nothing; previous steps back.
-await unchangedAfter(() => playerctl('previous'), titles[0], 'previous at the first clip')
+await unchangedAfter('previous', 'Previous', titles[0], 'previous at the first clip')
 await playerctl('next')
 await waitForTitle(titles[1])
 await playerctl('next')
 await waitForTitle(titles[2])
 await waitFor(() => nextButton().disabled)
 assert((await property('CanGoNext')) === '(<false>,)', 'next disabled at the last clip')
-await unchangedAfter(() => playerctl('next'), titles[2], 'next at the last clip')
+await unchangedAfter('next', 'Next', titles[2], 'next at the last clip')
 await playerctl('previous')
 await waitForTitle(titles[1])
 await waitFor(playing, 10000)
@@ -94,8 +102,12 @@ assert(video().src.endsWith(encodeURIComponent(list[1].file_path)), `the player 
 // Position: read, set within the clip, and moved by an offset.
 await playerctl('position', '8')
 await waitFor(() => Math.abs(video().currentTime - 8) < 1, 5000)
-const position = Number(await playerctl('position'))
-assert(position >= 7.5 && position < 12, `position ${position}`)
+const position = await waitFor(async () => {
+  const seconds = Number(await playerctl('position'))
+  return seconds >= 7.5 && seconds < 12 && seconds
+}, 5000).catch(async () => {
+  throw new Error(`assertion failed: position ${await playerctl('position')}`)
+})
 await playerctl('position', '3-')
 await waitFor(() => video().currentTime < 7.5, 5000)
 
@@ -114,7 +126,7 @@ const drawn = []
 for (let step = 0; step < 5; step++) {
   const before = await titleShown()
   if (before === titles[2]) {
-    await unchangedAfter(() => playerctl('next'), before, 'random next at the last clip')
+    await unchangedAfter('next', 'Next', before, 'random next at the last clip')
     await playerctl('previous')
     await waitForTitle(titles[1])
     continue
@@ -131,9 +143,9 @@ await press('Escape')
 await waitFor('.boss-mask')
 await waitFor(async () => (await playerctl('status')) === 'Paused', 5000)
 const hidden = await titleShown()
-await playerctl('play-pause')
-await playerctl('play')
-await unchangedAfter(() => playerctl('next'), hidden, 'next under the boss screen')
+await unchangedAfter('play-pause', 'PlayPause', hidden, 'play-pause under the boss screen')
+await unchangedAfter('play', 'Play', hidden, 'play under the boss screen')
+await unchangedAfter('next', 'Next', hidden, 'next under the boss screen')
 assert(video().paused, 'the clip stays paused under the boss screen')
 assert((await playerctl('status')) === 'Paused', 'and reads Paused')
 await press('Escape')

@@ -19,4 +19,6 @@ def load(mock, _parameters):
         ('Inhibit', 'susu', 'u', 'ret = self.next_cookie; self.next_cookie += 1'),
         ('Uninhibit', 'u', '', ''),
         ('IsInhibited', 'u', 'b', 'ret = False'),
+        # The accessibility registry registers itself as a client.
+        ('RegisterClient', 'ss', 'o', 'ret = "/org/gnome/SessionManager/Client1"'),
     ])

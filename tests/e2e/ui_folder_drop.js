@@ -1,6 +1,7 @@
 // A folder dropped on the window, as a file manager drops it (text/uri-list).
-// The drop is handed to the window's drop handling by the driver
-// (TesselTest.DropUriList): X drag and drop is not driven under Xvfb here.
+// Each drop is handed to the window's drop handling by the driver
+// (TesselTest.DropUriList), so that every kind of drop is tried quickly;
+// ui_folder_drag drags with the mouse from a drag source window.
 // One local folder opens the settings dialog with it in the folder field,
 // ready to confirm as if chosen; a file, several items or an address on
 // another machine only warn and change nothing; the page never navigates.
