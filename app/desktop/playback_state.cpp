@@ -61,11 +61,13 @@ constexpr double kLongest = 1e9;  // seconds; far beyond any clip
 }  // namespace
 
 Result<PlaybackState> parsePlaybackReport(const json& report) {
-    if (!report.is_object()) return Result<PlaybackState>::fail("playback report must be an object");
+    if (!report.is_object())
+        return Result<PlaybackState>::fail("playback report must be an object");
     ReportReader read{report, std::nullopt};
     PlaybackState state;
     if (const json* clip = read.field("clip"); clip && !clip->is_null()) {
-        if (!clip->is_object()) return Result<PlaybackState>::fail("clip must be an object or null");
+        if (!clip->is_object())
+            return Result<PlaybackState>::fail("clip must be an object or null");
         auto id = clip->find("id");
         if (id == clip->end() || !id->is_number_integer() || id->get<int64_t>() < 0)
             return Result<PlaybackState>::fail("clip.id must be a whole number from 0");
@@ -82,8 +84,10 @@ Result<PlaybackState> parsePlaybackReport(const json& report) {
     state.canPrevious = read.boolean("canPrevious");
     state.boss = read.boolean("boss");
     if (const json* reason = read.field("inhibitReason")) {
-        if (reason->is_string()) state.inhibitReason = reason->get<std::string>();
-        else if (!read.error) read.error = "inhibitReason must be a string";
+        if (reason->is_string())
+            state.inhibitReason = reason->get<std::string>();
+        else if (!read.error)
+            read.error = "inhibitReason must be a string";
     }
     if (read.error) return Result<PlaybackState>::fail("playback report: " + *read.error);
     return Result<PlaybackState>::ok(std::move(state));

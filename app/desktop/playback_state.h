@@ -19,15 +19,15 @@ struct PlaybackState {
         std::string title;
         std::string filePath;  // relative to the clip folder, "/" between parts
     };
-    std::optional<Clip> clip;  // none: no clip is current
-    bool playing = false;      // the player runs (not paused, not ended)
-    double position = 0;       // seconds into the clip when reported
+    std::optional<Clip> clip;        // none: no clip is current
+    bool playing = false;            // the player runs (not paused, not ended)
+    double position = 0;             // seconds into the clip when reported
     std::optional<double> duration;  // seconds, once the player knows it
     double volume = 1;               // 0 to 1; 0 while muted
     double rate = 1;
     bool canNext = false;  // the control bar's next button is enabled
     bool canPrevious = false;
-    bool boss = false;  // the boss screen shows
+    bool boss = false;          // the boss screen shows
     std::string inhibitReason;  // in the interface's current language
 };
 

@@ -59,9 +59,9 @@ GDBusConnection* sessionBus(std::string& problem) {
 // Whether a process of ours already holds the application id on the bus.
 bool applicationRunning(GDBusConnection* bus) {
     GVariant* answer = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", kApplicationId), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-        nullptr, nullptr);
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", kApplicationId), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (!answer) return false;
     gboolean owned = FALSE;
     g_variant_get(answer, "(b)", &owned);
@@ -114,21 +114,21 @@ void onActivate(GApplication* application, gpointer data) {
 
 void applyPlaybackReport(Shell* shell, const PlaybackState& state) {
     if (shell->mediaControls) shell->mediaControls->update(state);
-    if (shell->idleInhibit) shell->idleInhibit->keepAwake(keepsScreenAwake(state), state.inhibitReason);
+    if (shell->idleInhibit)
+        shell->idleInhibit->keepAwake(keepsScreenAwake(state), state.inhibitReason);
 }
 
 // The page's reports arrive on workers in the order the page sends them (it
 // waits for each answer before the next); the main thread applies them.
 void registerMediaSession(Shell* shell) {
-    shell->registry.add("MediaSession", "ReportPlayback",
-                        [shell](const nlohmann::json& report) -> Error {
-                            Result<PlaybackState> state = parsePlaybackReport(report);
-                            if (state.error) return state.error;
-                            runOnMainThread([shell, value = std::move(state.value)] {
-                                applyPlaybackReport(shell, value);
-                            });
-                            return std::nullopt;
-                        });
+    shell->registry.add(
+        "MediaSession", "ReportPlayback", [shell](const nlohmann::json& report) -> Error {
+            Result<PlaybackState> state = parsePlaybackReport(report);
+            if (state.error) return state.error;
+            runOnMainThread(
+                [shell, value = std::move(state.value)] { applyPlaybackReport(shell, value); });
+            return std::nullopt;
+        });
 }
 
 }  // namespace

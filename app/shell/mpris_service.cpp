@@ -99,7 +99,8 @@ MprisService::MprisService(GDBusConnection* bus, GtkWindow* window, EventSink& e
             bus_, kObjectPath, g_dbus_node_info_lookup_interface(info, kPlayerInterface), vtable(),
             this, nullptr, &error);
     if (!playerRegistration_) {
-        logLine(std::string("media controls are off: ") + (error ? error->message : "no interface"));
+        logLine(std::string("media controls are off: ") +
+                (error ? error->message : "no interface"));
         if (error) g_error_free(error);
         return;
     }
@@ -113,8 +114,9 @@ MprisService::~MprisService() {
 }
 
 void MprisService::ownName(const std::string& name) {
-    nameOwner_ = g_bus_own_name_on_connection(bus_, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
-                                              nullptr, onNameLost, this, nullptr);
+    nameOwner_ =
+        g_bus_own_name_on_connection(bus_, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+                                     nullptr, onNameLost, this, nullptr);
 }
 
 // Another process (a second window run by the test driver, say) holds the
@@ -164,7 +166,8 @@ std::map<std::string, GVariant*> MprisService::properties(const std::string& int
                               g_variant_new_string(state_.clip->title.c_str()));
         std::string uri = clipFileUri(state_.clip->filePath);
         if (!uri.empty())
-            g_variant_builder_add(&metadata, "{sv}", "xesam:url", g_variant_new_string(uri.c_str()));
+            g_variant_builder_add(&metadata, "{sv}", "xesam:url",
+                                  g_variant_new_string(uri.c_str()));
         if (auto length = lengthMicroseconds(state_))
             g_variant_builder_add(&metadata, "{sv}", "mpris:length", g_variant_new_int64(*length));
     } else {
@@ -253,15 +256,16 @@ void MprisService::callMethod(const std::string& interface, const std::string& m
             (!length || position <= *length))
             ask("set-position", static_cast<double>(position) / 1e6);
     } else if (method == "OpenUri") {
-        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.NotSupported",
-                                                   "Tesselview plays the clips of its own folder only");
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "org.freedesktop.DBus.Error.NotSupported",
+            "Tesselview plays the clips of its own folder only");
         return;
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-void MprisService::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar* interface,
-                                const gchar* method, GVariant* parameters,
+void MprisService::onMethodCall(GDBusConnection*, const gchar*, const gchar*,
+                                const gchar* interface, const gchar* method, GVariant* parameters,
                                 GDBusMethodInvocation* invocation, gpointer self) {
     static_cast<MprisService*>(self)->callMethod(interface, method, parameters, invocation);
 }
@@ -283,7 +287,8 @@ GVariant* MprisService::onGetProperty(GDBusConnection*, const gchar*, const gcha
 }
 
 gboolean MprisService::onSetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                     const gchar* property, GVariant* value, GError**, gpointer self) {
+                                     const gchar* property, GVariant* value, GError**,
+                                     gpointer self) {
     auto* service = static_cast<MprisService*>(self);
     double wanted = g_variant_get_double(value);
     if (std::isnan(wanted)) return TRUE;
@@ -292,8 +297,10 @@ gboolean MprisService::onSetProperty(GDBusConnection*, const gchar*, const gchar
         service->ask("volume", std::clamp(wanted, 0.0, 1.0));
     } else if (g_strcmp0(property, "Rate") == 0) {
         // A rate of zero means pause; others are held to what the player offers.
-        if (wanted <= 0) service->ask("pause");
-        else service->ask("rate", std::clamp(wanted, kMinimumRate, kMaximumRate));
+        if (wanted <= 0)
+            service->ask("pause");
+        else
+            service->ask("rate", std::clamp(wanted, kMinimumRate, kMaximumRate));
     }
     return TRUE;
 }
@@ -301,7 +308,8 @@ gboolean MprisService::onSetProperty(GDBusConnection*, const gchar*, const gchar
 const GDBusInterfaceVTable* MprisService::vtable() {
     static const GDBusInterfaceVTable table{&MprisService::onMethodCall,
                                             &MprisService::onGetProperty,
-                                            &MprisService::onSetProperty, {}};
+                                            &MprisService::onSetProperty,
+                                            {}};
     return &table;
 }
 

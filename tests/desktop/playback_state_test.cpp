@@ -63,7 +63,8 @@ TEST(PlaybackReport, RefusesWhatDoesNotFit) {
         {[](json& r) { r["clip"]["id"] = -2; }, "clip.id must be a whole number from 0"},
         {[](json& r) { r["clip"]["id"] = 1.5; }, "clip.id must be a whole number from 0"},
         {[](json& r) { r["clip"].erase("title"); }, "playback report: clip.title must be a string"},
-        {[](json& r) { r["inhibitReason"] = 4; }, "playback report: inhibitReason must be a string"},
+        {[](json& r) { r["inhibitReason"] = 4; },
+         "playback report: inhibitReason must be a string"},
     };
     for (const auto& [spoil, expected] : cases) {
         json bad = report();

@@ -52,12 +52,14 @@ int main(int argc, char** argv) {
     g_signal_connect(source, "drag-cancel", G_CALLBACK(onCancel), &done);
     gtk_widget_add_controller(label, GTK_EVENT_CONTROLLER(source));
     // A finished drop reaches the source as the drag's "dnd-finished".
-    g_signal_connect(source, "drag-begin", G_CALLBACK(+[](GtkDragSource*, GdkDrag* drag, gpointer done) {
+    g_signal_connect(source, "drag-begin",
+                     G_CALLBACK(+[](GtkDragSource*, GdkDrag* drag, gpointer done) {
                          g_signal_connect(drag, "dnd-finished", G_CALLBACK(onDropFinished), done);
                      }),
                      &done);
     // Nobody dragged within a minute: give up.
-    g_timeout_add_seconds(60, +[](gpointer) -> gboolean { std::exit(1); }, nullptr);
+    g_timeout_add_seconds(
+        60, +[](gpointer) -> gboolean { std::exit(1); }, nullptr);
     gtk_window_present(GTK_WINDOW(window));
     std::printf("ready\n");
     std::fflush(stdout);

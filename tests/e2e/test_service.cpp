@@ -1,9 +1,8 @@
 #include "tests/e2e/test_service.h"
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
-
 #include <sys/wait.h>
+#include <webkit/webkit.h>
 
 #include <chrono>
 #include <future>
@@ -57,9 +56,10 @@ nlohmann::json runCommand(const std::vector<std::string>& argv) {
         GErrorPtr failure = error.take();
         return {{"status", -1}, {"stdout", ""}, {"stderr", failure ? failure->message : "?"}};
     }
-    nlohmann::json result{{"status", g_spawn_check_wait_status(wait, nullptr) ? 0 : WEXITSTATUS(wait)},
-                          {"stdout", out ? out : ""},
-                          {"stderr", err ? err : ""}};
+    nlohmann::json result{
+        {"status", g_spawn_check_wait_status(wait, nullptr) ? 0 : WEXITSTATUS(wait)},
+        {"stdout", out ? out : ""},
+        {"stderr", err ? err : ""}};
     g_free(out);
     g_free(err);
     return result;
