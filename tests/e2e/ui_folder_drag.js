@@ -10,21 +10,27 @@ const dialogShown = () => visibleAll('.settings-dialog').length > 0
 const folderField = () => visibleAll('.settings-dialog .settings-path input')[0]?.value
 const fileUri = (path) => 'file://' + path.split('/').map(encodeURIComponent).join('/')
 
-// Drags URI from the stand-in onto the middle of our window and lets go;
-// answers what the drag source saw ("dropped" or "cancelled").
+// Drags URI from the stand-in onto our window and lets go; answers what the
+// drag source saw ("dropped" or "cancelled"). Other scenarios may show their
+// windows in the middle of the screen meanwhile: our window goes to the top
+// left corner and the drag source below it, and the whole path of the drag
+// stays left of where a centred window begins.
 const dragScript = `
 set -e
 driver=$(readlink /proc/$PPID/exe)
-"$(dirname "$driver")/tessel-drag-source" "$1" >"$2" 2>&1 &
+"$(dirname "$driver")/tessel-drag-source" "$1" >"$2" 2>/dev/null &
 source=$(xdotool search --sync --onlyvisible --name '^tessel-drag-source$' | head -1)
-xdotool windowmove --sync "$source" 0 0
+xdotool windowmove --sync "$source" 0 850
 target=$(xdotool search --all --onlyvisible --pid $PPID --name '^tesselview$' | head -1)
+xdotool windowmove --sync "$target" 0 0 windowraise "$target"
+eval "$(xdotool getwindowgeometry --shell "$source")"
+from_x=$((X + 100)); from_y=$((Y + 100))
 eval "$(xdotool getwindowgeometry --shell "$target")"
-to_x=$((X + WIDTH / 2)); to_y=$((Y + HEIGHT / 2))
+to_x=$((X + 200)); to_y=$((Y + 300))
 sleep 0.3
-xdotool mousemove --sync 100 100 mousedown 1
+xdotool mousemove --sync $from_x $from_y mousedown 1
 for step in $(seq 1 12); do
-  xdotool mousemove $((100 + (to_x - 100) * step / 12)) $((100 + (to_y - 100) * step / 12))
+  xdotool mousemove $((from_x + (to_x - from_x) * step / 12)) $((from_y + (to_y - from_y) * step / 12))
   sleep 0.05
 done
 sleep 0.4
