@@ -1,4 +1,5 @@
 // Runs on a private session bus.
+// Timeout: 150
 // The screen is kept awake while a clip plays, and only then. GTK 4.8 on
 // X11 does this through the GNOME session manager: watched with
 // dbus-monitor, gtk_application_inhibit calls org.gnome.SessionManager

@@ -1,4 +1,5 @@
 // Runs on a private session bus.
+// Timeout: 150
 // The desktop's media controls, driven by the real MPRIS client playerctl:
 // it finds Tesselview, reads status, title and position, and its play-pause,
 // next, previous and position commands move the window's playback as the

@@ -20,7 +20,9 @@ if [[ -f $prepare ]]; then
     exit 1
   }
 fi
-run=("$driver" --config-home "$home/config" --screenshot-dir "$shots" --timeout 60 "$scenario")
+# A scenario may ask for more time than 60 s with a line "// Timeout: S".
+seconds=$(sed -n 's|^// Timeout: \([0-9][0-9]*\)$|\1|p' "$scenario" | head -1)
+run=("$driver" --config-home "$home/config" --screenshot-dir "$shots" --timeout "${seconds:-60}" "$scenario")
 # A scenario that says so runs on a private session bus of its own, with a
 # stand-in for the session manager; its NAME.after.sh then checks what the
 # stand-in saw, as `bash NAME.after.sh SESSION_LOG`.

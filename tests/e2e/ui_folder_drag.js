@@ -1,3 +1,4 @@
+// Timeout: 150
 // A real X drag and drop, as from a file manager: a stand-in file manager
 // window (tessel-drag-source, a GTK drag source that offers a file list as
 // text/uri-list) and the mouse moved by xdotool. A folder dropped on the
