@@ -1,4 +1,5 @@
 // Timeout: 150
+// Runs alone: it moves the mouse pointer, which every window shares.
 // A real X drag and drop, as from a file manager: a stand-in file manager
 // window (tessel-drag-source, a GTK drag source that offers a file list as
 // text/uri-list) and the mouse moved by xdotool. A folder dropped on the
@@ -12,10 +13,9 @@ const folderField = () => visibleAll('.settings-dialog .settings-path input')[0]
 const fileUri = (path) => 'file://' + path.split('/').map(encodeURIComponent).join('/')
 
 // Drags URI from the stand-in onto our window and lets go; answers what the
-// drag source saw ("dropped" or "cancelled"). Other scenarios may show their
-// windows in the middle of the screen meanwhile: our window goes to the top
-// left corner and the drag source below it, and the whole path of the drag
-// stays left of where a centred window begins.
+// drag source saw ("dropped" or "cancelled"). Our window goes to the top left
+// corner and the drag source below it, and the whole path of the drag stays
+// left of where a centred window begins.
 const dragScript = `
 set -e
 driver=$(readlink /proc/$PPID/exe)
