@@ -35,7 +35,7 @@ describe('catalogue', () => {
         ]);
     });
 
-    it('has the seven namespaces in order', () => {
+    it('has the seven namespaces in order, then the empty player and the key sheet', () => {
         expect(Object.keys(messages['zh-CN'])).toEqual([
             'control',
             'playlist',
@@ -44,8 +44,10 @@ describe('catalogue', () => {
             'category',
             'settings',
             'about',
+            'player',
+            'keys',
         ]);
-        expect(reference).toHaveLength(69);
+        expect(reference).toHaveLength(90);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -58,12 +60,13 @@ describe('catalogue', () => {
         });
     });
 
-    it('takes parameters in exactly three keys', () => {
+    it('takes parameters in exactly four keys', () => {
         const withParameters = reference.filter(([, text]) => placeholders(text).length > 0);
         expect(withParameters.map(([key, text]) => [key, placeholders(text)])).toEqual([
             ['category.deleteConfirm', ['name']],
             ['category.deleteTagConfirm', ['name']],
             ['settings.portChanged', ['port']],
+            ['player.noClips', ['path']],
         ]);
     });
 });
@@ -72,6 +75,8 @@ describe('translate', () => {
     const cases = [
         ['zh-CN', 'settings.title', undefined, '设置'],
         ['en', 'settings.confirm', undefined, 'OK'],
+        ['en', 'player.noClips', { path: "/srv/$&{name}'s clips" }, "No playable clips in /srv/$&{name}'s clips yet"],
+        ['zh-CN', 'player.noClips', { path: '/媒体/短片' }, '/媒体/短片 中暂时没有可播放的视频'],
         ['en', 'settings.portChanged', { port: 8080 }, 'Port changed to 8080; server is listening again'],
         ['zh-CN', 'settings.portChanged', { port: 1 }, '端口已改为 1，服务已重新监听'],
         ['en', 'settings.portChanged', undefined, 'Port changed to {port}; server is listening again'],
