@@ -30,11 +30,16 @@ const fakePlayer = { playing: false, portrait: false, calls: [] };
 vi.mock('./components/Player.vue', () => ({
     default: defineComponent({
         name: 'Player',
-        props: { video: { type: Object, default: null } },
+        props: {
+            video: { type: Object, default: null },
+            emptyState: { type: String, default: 'pick' },
+            clipFolder: { type: String, default: '' },
+        },
         emits: ['ended', 'fullscreen-change'],
         setup(_props, { expose }) {
             expose({
                 isPlaying: () => fakePlayer.playing,
+                toggleFullscreen: () => fakePlayer.calls.push('fullscreen'),
                 pausePlayback: () => fakePlayer.calls.push('pause'),
                 resumePlayback: () => fakePlayer.calls.push('resume'),
                 toggleOrientation: () => {
@@ -572,5 +577,237 @@ describe('orientation toggle', () => {
         );
         expect(document.querySelector('.el-message')).toBeNull();
         log.mockRestore();
+    });
+});
+
+describe('shortcut keys', () => {
+    const sheetShown = () => document.querySelector('.key-sheet') !== null;
+    const ratingsStored = () => vi.mocked(service.UpdateVideoQuality).mock.calls;
+    // What a key may change, seen from outside.
+    const snapshot = () => ({
+        current: currentId(),
+        ratings: ratingsStored().map((call) => [...call]),
+        player: [...fakePlayer.calls],
+        playlist: playlist().exists(),
+        category: categories().exists(),
+        sheet: sheetShown(),
+        boss: bossShown(),
+    });
+
+    // Clip 2 of 1..3 is current; the playlist panel that picked it is closed again.
+    async function startWithCurrent({ list = [clip(1), clip(2), clip(3)], index = 1, mode = 'sequential' } = {}) {
+        vi.mocked(service.UpdateVideoQuality).mockResolvedValue(undefined);
+        await start({ list });
+        await pickFromPlaylist(index);
+        playlist().vm.$emit('play-mode-change', mode);
+        playlist().vm.$emit('close');
+        await flushPromises();
+    }
+
+    async function press(init, target = document.body) {
+        const event = keyDown(target, init);
+        await flushPromises();
+        return event;
+    }
+
+    const cases = [
+        // name, key event, what changes (merged over the state before)
+        ['N', { key: 'n', code: 'KeyN' }, { current: 3 }],
+        ['Shift+N', { key: 'N', code: 'KeyN', shiftKey: true }, { current: 3 }],
+        ['Page Down', { key: 'PageDown', code: 'PageDown' }, { current: 3 }],
+        ['N on another keyboard layout', { key: 'т', code: 'KeyN' }, { current: 3 }],
+        ['P', { key: 'p', code: 'KeyP' }, { current: 1 }],
+        ['Page Up', { key: 'PageUp', code: 'PageUp' }, { current: 1 }],
+        ['3', { key: '3', code: 'Digit3' }, { ratings: [[2, 3]] }],
+        ['5 on the keypad', { key: '5', code: 'Numpad5' }, { ratings: [[2, 5]] }],
+        ['V', { key: 'v', code: 'KeyV' }, { player: ['orientation'] }],
+        ['L', { key: 'l', code: 'KeyL' }, { playlist: true }],
+        ['C', { key: 'c', code: 'KeyC' }, { category: true }],
+        ['F', { key: 'f', code: 'KeyF' }, { player: ['fullscreen'] }],
+        ['?', { key: '?', code: 'Slash', shiftKey: true }, { sheet: true }],
+        ['F1', { key: 'F1', code: 'F1' }, { sheet: true }],
+        ['Ctrl+C belongs to the system', { key: 'c', code: 'KeyC', ctrlKey: true }, {}],
+        ['Alt+N belongs to the system', { key: 'n', code: 'KeyN', altKey: true }, {}],
+        ['6 is no rating', { key: '6', code: 'Digit6' }, {}],
+        ['0 is no rating', { key: '0', code: 'Digit0' }, {}],
+    ];
+
+    it.each(cases)('%s outside text fields', async (_name, init, changes) => {
+        await startWithCurrent();
+        const before = snapshot();
+        const event = await press(init);
+        expect(snapshot()).toEqual({ ...before, ...changes });
+        expect(event.defaultPrevented).toBe(Object.keys(changes).length > 0);
+    });
+
+    it.each(cases.filter(([, , changes]) => Object.keys(changes).length > 0))(
+        '%s in a text field or under the boss screen does nothing',
+        async (_name, init) => {
+            await startWithCurrent();
+            const before = snapshot();
+            const field = document.body.appendChild(document.createElement('input'));
+            const seenByField = vi.fn();
+            field.addEventListener('keydown', seenByField);
+            const typed = await press(init, field);
+            expect(typed.defaultPrevented).toBe(false);
+            expect(seenByField).toHaveBeenCalledTimes(1);
+            expect(snapshot()).toEqual(before);
+
+            await escape();
+            const hidden = await press(init);
+            expect(hidden.defaultPrevented).toBe(false);
+            expect(snapshot()).toEqual({ ...before, boss: true });
+        },
+    );
+
+    it.each([
+        ['space', { key: ' ', code: 'Space' }],
+        ['an arrow', { key: 'ArrowRight', code: 'ArrowRight' }],
+        ['the up arrow', { key: 'ArrowUp', code: 'ArrowUp' }],
+    ])("the player's own key %s passes untouched", async (_name, init) => {
+        await startWithCurrent();
+        const seenBelow = vi.fn();
+        document.body.addEventListener('keydown', seenBelow);
+        const event = await press(init);
+        expect(event.defaultPrevented).toBe(false);
+        expect(seenBelow).toHaveBeenCalledTimes(1);
+        document.body.removeEventListener('keydown', seenBelow);
+    });
+
+    it('held keys act once', async () => {
+        await startWithCurrent({ list: [1, 2, 3, 4, 5].map(clip), index: 0 });
+        for (const init of [{ key: 'n' }, { key: 'l' }, { key: '?' }]) {
+            await press(init);
+            for (let repeat = 0; repeat < 4; repeat++) await press({ ...init, repeat: true });
+        }
+        expect(currentId()).toBe(2);
+        expect(playlist().exists()).toBe(true);
+        expect(sheetShown()).toBe(true);
+    });
+
+    it.each([
+        ['the last clip in sequence', 2, 'sequential', 'n', 3],
+        ['the last clip in random order, as the button', 2, 'random', 'n', 3],
+        ['the first clip', 0, 'sequential', 'p', 1],
+    ])('next and previous are off where the buttons are: %s', async (_name, index, mode, key, expected) => {
+        await startWithCurrent({ index, mode });
+        await press({ key });
+        expect(currentId()).toBe(expected);
+    });
+
+    it('without a current clip, next, previous and ratings change nothing', async () => {
+        await start({ list: [clip(1), clip(2)] });
+        for (const key of ['n', 'p', 'PageDown', '4']) await press({ key });
+        expect(currentId()).toBeNull();
+        expect(ratingsStored()).toEqual([]);
+    });
+
+    it('a rating key is a click on that star: the stars follow, the same star again does nothing, a toast shows', async () => {
+        await startWithCurrent();
+        await press({ key: '4' });
+        await press({ key: '4' });
+        expect(ratingsStored()).toEqual([[2, 4]]);
+        expect(bar().find('.el-rate').attributes('aria-valuenow')).toBe('4');
+        expect(document.querySelector('.el-message')?.textContent).toContain('评分已更新');
+    });
+
+    it('a dialog that is open keeps the keys', async () => {
+        await startWithCurrent();
+        rootSettings().vm.$emit('update:modelValue', true);
+        await flushPromises();
+        const inDialog = document.querySelector('.el-overlay .el-button') ?? document.body;
+        await press({ key: 'n' }, inDialog);
+        await press({ key: 'n' });
+        expect(currentId()).toBe(2);
+    });
+
+    it('play order stays inside a searched list', async () => {
+        await startWithCurrent({ list: [1, 2, 3, 4].map(clip), index: 0 });
+        // The panel reports the narrowed list as it reports a filtered one.
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        const all = playlist().props('videos');
+        playlist().vm.$emit('filtered', [all[0], all[2]]);
+        await flushPromises();
+        const seen = [];
+        for (const key of ['n', 'n', 'p', 'p']) {
+            await press({ key });
+            seen.push(currentId());
+        }
+        expect(seen).toEqual([3, 3, 1, 1]);
+    });
+
+    describe('key sheet', () => {
+        it.each([
+            ['en', 'Keyboard Shortcuts', 'Next clip', 'Boss screen: hide or bring back everything'],
+            ['zh-CN', '快捷键', '下一视频', '老板键：隐藏/恢复画面'],
+        ])('lists every key in the current language (%s)', async (language, title, first, boss) => {
+            await start({ language });
+            await press({ key: '?' });
+            const sheet = document.querySelector('.key-sheet');
+            expect(sheet.querySelector('.key-sheet-title').textContent).toBe(title);
+            const rows = [...sheet.querySelectorAll('.key-sheet-row')].map((row) => [
+                [...row.querySelectorAll('.key-cap')].map((cap) => cap.textContent),
+                row.querySelector('.key-action').textContent,
+            ]);
+            expect(rows[0]).toEqual([['N', 'Page Down'], first]);
+            expect(rows).toContainEqual([['Esc'], boss]);
+            const caps = rows.flatMap(([keys]) => keys);
+            for (const cap of ['P', 'Page Up', '1 – 5', 'V', 'L', 'C', 'F', 'Space', '?', 'F1']) expect(caps).toContain(cap);
+        });
+
+        it.each([
+            ['?', async () => press({ key: '?' })],
+            ['F1', async () => press({ key: 'F1' })],
+            ['a click', async () => {
+                document.querySelector('.key-sheet-title').click();
+                await flushPromises();
+            }],
+        ])('closes on %s', async (_name, close) => {
+            await start();
+            await press({ key: '?' });
+            await close();
+            expect(sheetShown()).toBe(false);
+            expect(bossShown()).toBe(false);
+        });
+
+        it('Escape closes it without the boss screen, also held down; the next Escape brings the boss screen', async () => {
+            await start();
+            await press({ key: '?' });
+            await escape();
+            for (let repeat = 0; repeat < 3; repeat++) await press({ key: 'Escape', repeat: true });
+            expect([sheetShown(), bossShown()]).toEqual([false, false]);
+            await escape();
+            expect(bossShown()).toBe(true);
+        });
+    });
+});
+
+describe('empty player', () => {
+    it.each([
+        ['no clip folder', { folder: '', list: [] }, 'no-folder', ''],
+        ['a folder without playable clips', { folder: '/media/clips', list: [] }, 'no-clips', '/media/clips'],
+        ['a folder with clips', { folder: '/media/clips', list: [clip(1)] }, 'pick', '/media/clips'],
+        ['a folder that cannot be read', { folder: new Error('x'), list: [clip(1)] }, 'pick', ''],
+    ])('%s', async (_name, stored, state, folder) => {
+        await start(stored);
+        expect(player().props('emptyState')).toBe(state);
+        expect(player().props('clipFolder')).toBe(folder);
+    });
+
+    it('follows a saved folder and the library that a reload finds', async () => {
+        await start({ folder: '', list: [] });
+        vi.mocked(service.CheckVideoPath).mockImplementation(answer('/new'));
+        rootSettings().vm.$emit('saved');
+        await flushPromises();
+        expect(player().props('emptyState')).toBe('no-clips');
+        vi.mocked(service.GetVideoList).mockImplementation(answer([clip(1)]));
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        expect(player().props('emptyState')).toBe('pick');
+        // A filter that finds nothing is no empty library.
+        playlist().vm.$emit('filtered', []);
+        await flushPromises();
+        expect(player().props('emptyState')).toBe('pick');
     });
 });

@@ -4,6 +4,7 @@ import { flushPromises, mount } from '@vue/test-utils';
 vi.mock('../api/appService.js', () => ({ ToggleFullscreen: vi.fn() }));
 
 import * as service from '../api/appService.js';
+import { applyLanguage } from '../i18n/index.js';
 import Player from './Player.vue';
 
 // The real xgplayer runs on the test page; only the window's fullscreen
@@ -192,5 +193,42 @@ describe('playback', () => {
         dblclick(root);
         await flushPromises();
         expect(service.ToggleFullscreen).not.toHaveBeenCalled();
+    });
+});
+
+describe('empty player', () => {
+    const hint = () => wrapper.element.querySelector('.player-empty');
+    const hintTexts = () => [...hint().children].map((line) => line.textContent);
+
+    it.each([
+        ['no-folder', 'No clip folder is set', 'Choose the folder that holds your clips in Settings.'],
+        ['no-clips', 'No playable clips in /media/短片 yet', 'MP4, MKV, AVI and WebM files play. Open the playlist to look again, or choose another folder in Settings.'],
+        ['pick', 'No clip chosen yet', 'Open the playlist (its button or the L key) and click a clip to play it.'],
+    ])('says what to do while no clip is current: %s', async (state, title, detail) => {
+        applyLanguage('en');
+        await mountPlayer();
+        await wrapper.setProps({ emptyState: state, clipFolder: '/media/短片' });
+        expect(hintTexts()).toEqual([title, detail]);
+        // The library's error for the empty address is kept out of sight.
+        expect(wrapper.element.classList.contains('idle')).toBe(true);
+        applyLanguage('zh-CN');
+        await flushPromises();
+        expect(hintTexts()[0]).not.toBe(title);
+    });
+
+    it('goes when a clip becomes current, and no longer holds back the library error display', async () => {
+        await mountPlayer();
+        await show(clip(1));
+        expect(hint()).toBeNull();
+        expect(wrapper.element.classList.contains('idle')).toBe(false);
+    });
+
+    it('a double-click on the hint toggles fullscreen as on the player', async () => {
+        vi.mocked(service.ToggleFullscreen).mockResolvedValue(true);
+        await mountPlayer();
+        dblclick(hint());
+        await flushPromises();
+        expect(service.ToggleFullscreen).toHaveBeenCalledTimes(1);
+        expect(wrapper.emitted('fullscreen-change')).toEqual([[true]]);
     });
 });

@@ -344,3 +344,112 @@ describe('header and list', () => {
         expect(wrapper.emitted('close')).toHaveLength(1);
     });
 });
+
+describe('search', () => {
+    const titled = (id, title, path) => new Video({ id, title, file_path: path, url: `http://127.0.0.1:19790/video/${id}` });
+    const SHELF = [
+        titled(1, 'Beach at Dawn', 'summer/beach.mp4'),
+        titled(2, 'Straße', 'berlin/strasse.mkv'),
+        titled(3, '东京夜景', '旅行/tokyo.mp4'),
+        titled(4, 'Night Beach', 'summer/night.webm'),
+    ];
+    const BEACH_TAGGED = [SHELF[0], SHELF[1], SHELF[3]];
+    let reported;
+
+    // Plays the root view: every reported list comes back as `videos`.
+    async function mountSearch(videos = SHELF) {
+        reported = [];
+        vi.mocked(service.GetCategories).mockResolvedValue(CATEGORIES);
+        vi.mocked(service.GetFilteredVideos).mockResolvedValue(BEACH_TAGGED);
+        wrapper = mount(Playlist, {
+            props: {
+                videos,
+                currentVideo: null,
+                playMode: 'sequential',
+                onFiltered: (list) => {
+                    reported.push(list);
+                    wrapper.setProps({ videos: list });
+                },
+            },
+            global: { plugins: [ElementPlus] },
+            attachTo: document.body,
+        });
+        await flushPromises();
+    }
+
+    async function type(text) {
+        const input = find('.search-field input');
+        input.value = text;
+        input.dispatchEvent(new Event('input'));
+        await flushPromises();
+    }
+
+    const shownTitles = () => [...wrapper.element.querySelectorAll('.playlist-item')].map((row) => row.textContent.trim());
+    const shownIds = () => wrapper.props('videos').map((video) => video.id);
+
+    it.each([
+        ['title, any case', 'BEACH', [1, 4]],
+        ['path', 'summer/', [1, 4]],
+        ['ß against ss in the path and title', 'STRASSE', [2]],
+        ['CJK title', '夜景', [3]],
+        ['CJK path', '旅行', [3]],
+        ['nothing', 'zebra', []],
+    ])('narrows the play list by %s', async (_case, text, expected) => {
+        await mountSearch();
+        await type(text);
+        expect(shownIds()).toEqual(expected);
+        expect(shownTitles()).toEqual(SHELF.filter((video) => expected.includes(video.id)).map((video) => video.title));
+        if (!expected.length) expect(find('.playlist-empty').textContent).toBe('No videos');
+    });
+
+    it('combines with the filter, whichever comes first, and clearing brings back the list of the filter', async () => {
+        await mountSearch();
+        await type('beach');
+        expect(shownIds()).toEqual([1, 4]);
+        await openFilter();
+        await clickOn(chip('Mood', 'Calm'));
+        // The filter answers 1, 2 and 4; the search keeps its two.
+        expect(shownIds()).toEqual([1, 4]);
+        await type('dawn');
+        expect(shownIds()).toEqual([1]);
+        await type('');
+        expect(wrapper.props('videos')).toBe(BEACH_TAGGED);
+        await clickOn(find('.clear-filter'));
+        expect(shownIds()).toEqual([1, 2, 4]);
+    });
+
+    it('a clear mark empties the field and restores the list', async () => {
+        await mountSearch();
+        await type('night');
+        expect(shownIds()).toEqual([4]);
+        wrapper.findComponent({ name: 'ElInput' }).vm.clear();
+        await flushPromises();
+        expect(wrapper.props('videos')).toBe(SHELF);
+    });
+
+    it('a list the root view reloads while a search is under way is narrowed at once', async () => {
+        await mountSearch();
+        await type('beach');
+        const reloaded = [...SHELF, titled(5, 'Beach Party', 'party.mp4')];
+        await wrapper.setProps({ videos: reloaded });
+        await flushPromises();
+        expect(shownIds()).toEqual([1, 4, 5]);
+        await type('');
+        expect(wrapper.props('videos')).toBe(reloaded);
+    });
+
+    it('an empty field reports nothing at opening', async () => {
+        await mountSearch();
+        await type('   ');
+        expect(reported).toEqual([]);
+    });
+
+    it.each([
+        ['en', 'Search titles and paths'],
+        ['zh-CN', '搜索标题或路径'],
+    ])('the placeholder is in the current language (%s)', async (language, placeholder) => {
+        applyLanguage(language);
+        await mountSearch();
+        expect(find('.search-field input').getAttribute('placeholder')).toBe(placeholder);
+    });
+});

@@ -1,0 +1,54 @@
+import { describe, expect, it } from 'vitest';
+import { SearchIndex } from './titleSearch.js';
+
+const LIBRARY = [
+    { id: 1, title: 'Beach at Dawn', file_path: 'summer/beach.mp4' },
+    { id: 2, title: 'Straße im Regen', file_path: 'berlin/regen.mkv' },
+    { id: 3, title: 'ÄPFEL', file_path: 'obst/apfel.webm' },
+    // "Ä" written as "A" and a combining diaeresis, as some file systems keep names.
+    { id: 4, title: 'A\u0308rger', file_path: 'misc/a.avi' },
+    { id: 5, title: 'ＦＵＬＬ　ｗｉｄｔｈ　１２３', file_path: 'wide.mp4' },
+    { id: 6, title: '东京夜景', file_path: '旅行/东京/night.mp4' },
+    { id: 7, title: 'ｶﾀｶﾅ', file_path: 'kana.mp4' },
+    { id: 8, title: 'Night City', file_path: 'city/night.mp4' },
+    { id: 9, title: null, file_path: 'untitled/Clip.MP4' },
+];
+
+const ids = (list) => list.map((video) => video.id);
+
+describe('title search', () => {
+    const index = new SearchIndex(LIBRARY);
+
+    it.each([
+        ['a word of the title, any case', 'BEACH', [1]],
+        ['ß finds ss and SS', 'strasse', [2]],
+        ['SS finds ß', 'STRASSE', [2]],
+        ['ß finds ß', 'straße', [2]],
+        ['capital sharp s', 'STRAẞE', [2]],
+        ['lower case finds an upper-case umlaut', 'äpfel', [3]],
+        ['a whole Ä finds a composed one', 'Ärger', [4]],
+        ['no accent folding', 'arger', []],
+        ['plain letters find full-width ones', 'full width 123', [5]],
+        ['full-width letters find plain ones', 'ｂｅａｃｈ', [1]],
+        ['CJK in the title', '夜景', [6]],
+        ['CJK in the path only', '旅行', [6]],
+        ['full-width katakana find half-width', 'カタカナ', [7]],
+        ['the path beside the title', 'night', [6, 8]],
+        ['a folder name', 'summer/', [1]],
+        ['a record without a title still has its path', 'clip.mp4', [9]],
+        ['spaces around the text do not count', '  dawn ', [1]],
+        ['nothing matches', 'zebra', []],
+    ])('%s: %j', (_case, query, expected) => {
+        expect(ids(index.narrow(query))).toEqual(expected);
+    });
+
+    it.each(['', '   ', null, undefined])('an empty query (%j) answers the list itself', (query) => {
+        expect(index.narrow(query)).toBe(LIBRARY);
+    });
+
+    it('keeps the order of the list and its very records', () => {
+        const found = index.narrow('n');
+        expect(ids(found)).toEqual([1, 2, 6, 7, 8, 9]);
+        found.forEach((video) => expect(LIBRARY).toContain(video));
+    });
+});
