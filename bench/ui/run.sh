@@ -4,6 +4,9 @@
 #   - from a click on a tag chip to the filtered rows painted,
 # each beside the bare GetVideoList / GetFilteredVideos round trip measured in
 # the same run. Prints medians, ratios and the longest frame seen.
+# Then the search field over 100,000 clips: each keystroke from the input
+# event to the narrowed rows painted, beside the bare list's own repaint
+# (a scroll by one screen) measured in the same run, interleaved.
 #   bash bench/ui/run.sh BUILD_DIR
 # Needs a display: uses $DISPLAY when set, else starts its own Xvfb + openbox.
 set -euo pipefail
@@ -67,3 +70,35 @@ row("playlist button -> 20,000 rows painted", r.open, r.bareList);
 row("chip click -> 10,000 rows painted", r.chip, r.bareFilter);
 console.log(`longest frame during the runs: ${r.longestFrame.toFixed(1)} ms (while ${r.longestFrameDuring}); rows drawn at most: ${r.maxDrawn}`);
 ' "$work/result.json"
+
+# --- Search keystrokes over 100,000 clips -----------------------------------
+echo "load average before the search runs: $(uptime)"
+"$DRIVER" --config-home "$work/config100k" --timeout 60 "$work/init.js" >/dev/null
+db=$(find "$work/config100k" -name tessel.db | head -1)
+# Titles in five scripts and cases, with the number after the word; paths in
+# a folder per word.
+sqlite3 "$db" <<'SQL'
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000),
+words(k, word) AS (VALUES (0, 'Beach'), (1, 'Straße'), (2, '东京夜景'), (3, 'Night City'), (4, 'ＦＵＬＬ'))
+INSERT INTO videos (id, file_path, title, quality_score, can_play, created_at)
+  SELECT i, printf('%s/clip-%06d.mp4', word, i), printf('%s %06d', word, i), i % 6, 1, 1700000000 + i
+  FROM n JOIN words ON words.k = i % 5;
+COMMIT;
+SQL
+"$DRIVER" --config-home "$work/config100k" --timeout 600 "$here/search_100k.js" >"$work/search.json"
+node -e '
+const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const bare = median(r.bare);
+const row = (label, xs) => {
+  const m = median(xs);
+  console.log(`${label.padEnd(44)} median ${m.toFixed(1).padStart(7)} ms   bare list repaint ${bare.toFixed(1).padStart(6)} ms   ratio ${(m / bare).toFixed(2)}   over bare ${(m - bare).toFixed(1)} ms (frame budget 16.7)   n=${xs.length}`);
+};
+console.log(`search over ${r.rows} clips, typing "${r.word}" letter by letter and back`);
+row("keystroke -> narrowed rows painted", r.keys);
+row("first keystroke on a fresh list", r.firstKey);
+row("clearing the field -> whole list painted", r.clearing);
+console.log(`longest frame while typing: ${r.longestFrame.toFixed(1)} ms; "${r.word}" finds rows from ${r.narrowed.firstTitle}, ${r.narrowed.drawn} drawn`);
+' "$work/search.json"
+echo "load average after: $(uptime)"
