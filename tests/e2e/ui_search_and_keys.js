@@ -64,12 +64,12 @@ assert(!document.querySelector('.boss-mask'), 'Escape in the field opened the bo
 const file = (index) => `${result[index]}.mp4`
 await playing(file(0))
 assert(!shown('.player-empty'), 'the hint stays over a clip')
-await click('.control-next')
-await playing(file(1))
 await key('n', 'KeyN')
+await playing(file(1))
+await key('PageDown')
 await playing(file(2))
 assert(document.querySelector('.control-next').disabled, 'next is not off at the end of the result')
-await key('PageDown')
+await key('n', 'KeyN')
 await sleep(400)
 await playing(file(2))
 await key('p', 'KeyP')
@@ -79,12 +79,30 @@ await playing(file(0))
 await key('P', 'KeyP')
 await sleep(400)
 await playing(file(0))
+assert(sameList(rowTitles(), result), 'the panel lost the result')
 
-// Clearing the field brings back the whole list; the clip goes on, and
-// next follows the whole list again.
+// The bar's next button closes the panel; the result stays the play list.
+await click('.control-next')
+await playing(file(1))
+await waitFor(() => !document.querySelector('.playlist-panel'))
+await key('n', 'KeyN')
+await playing(file(2))
+await key('n', 'KeyN')
+await sleep(400)
+await playing(file(2))
+
+// L opens the panel anew with the whole library; clearing a search there
+// brings the whole list back, and next follows it again.
+await key('l', 'KeyL')
+await waitFor(() => rowTitles().length === 6)
+assert(document.querySelector('.search-field input').value === '', 'a new panel keeps the old search')
+await type('.search-field input', 'BEACH')
+await waitFor(() => sameList(rowTitles(), result))
 await type('.search-field input', '')
 await waitFor(() => rowTitles().length === 6)
 const whole = clips.map((clip) => clip.title)
+;[...document.querySelectorAll('.playlist-item')].find((row) => row.textContent.trim() === result[0]).click()
+await playing(file(0))
 const after = whole[whole.indexOf(result[0]) + 1]
 await key('n', 'KeyN')
 await playing(`${after}.mp4`)
