@@ -52,3 +52,36 @@ describe('title search', () => {
         found.forEach((video) => expect(LIBRARY).toContain(video));
     });
 });
+
+describe('preparing a long list in slices', () => {
+    const many = Array.from({ length: 2000 }, (_, i) => ({
+        id: i,
+        title: i % 7 === 0 ? `Straße ${i}` : `clip ${i}`,
+        file_path: i % 11 === 0 ? `东京/${i}.mp4` : `${i}.mp4`,
+    }));
+
+    it('answers as an index made at once, also when searched before it is done', () => {
+        const whole = new SearchIndex(many);
+        // A clock that moves 1 ms per look: each slice folds a few hundred records.
+        let clock = 0;
+        const sliced = new SearchIndex(many);
+        let slices = 1;
+        while (!sliced.prepareSome(1, () => clock++)) slices += 1;
+        expect(slices).toBeGreaterThan(3);
+        const early = new SearchIndex(many);
+        early.prepareSome(0, () => 0);
+        expect(early.ready).toBe(false);
+        for (const query of ['STRASSE 1', '东京', '99.mp4', 'clip 1999', 'nothing']) {
+            const expected = ids(whole.narrow(query));
+            expect(ids(sliced.narrow(query))).toEqual(expected);
+            expect(ids(early.narrow(query))).toEqual(expected);
+        }
+        expect(ids(whole.narrow('東京'))).toEqual([]);
+    });
+
+    it('a line break inside a title does not join it with its path', () => {
+        const index = new SearchIndex([{ id: 1, title: 'a\nb', file_path: 'c.mp4' }]);
+        expect(ids(index.narrow('b\nc'))).toEqual([]);
+        expect(ids(index.narrow('a b'))).toEqual([1]);
+    });
+});
