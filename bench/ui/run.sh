@@ -97,7 +97,7 @@ const row = (label, xs) => {
 };
 console.log(`search over ${r.rows} clips, typing "${r.word}" letter by letter and back`);
 row("keystroke -> narrowed rows painted", r.keys);
-row("first keystroke on a fresh list", r.firstKey);
+row("first keystroke, 1 s after the panel opened", r.firstKey);
 row("clearing the field -> whole list painted", r.clearing);
 console.log(`longest frame while typing: ${r.longestFrame.toFixed(1)} ms; "${r.word}" finds rows from ${r.narrowed.firstTitle}, ${r.narrowed.drawn} drawn`);
 ' "$work/search.json"

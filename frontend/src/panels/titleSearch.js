@@ -83,7 +83,6 @@ export class SearchIndex {
         starts[parts.length] = offset;
         this.text = parts.join(RECORD_END) + RECORD_END;
         this.starts = starts;
-        this.parts = null;
     }
 
     // The record whose text holds the position.
@@ -107,6 +106,13 @@ export class SearchIndex {
         if (!needle) return this.list;
         this.prepare();
         const found = [];
+        if (needle.length === 1) {
+            // A single character is found faster record by record than by
+            // the engine's scan of the long text.
+            const { parts, list } = this;
+            for (let i = 0; i < parts.length; i += 1) if (parts[i].includes(needle)) found.push(list[i]);
+            return found;
+        }
         let position = this.text.indexOf(needle);
         while (position >= 0) {
             const index = this.recordAt(position);
