@@ -56,7 +56,8 @@ INSERT INTO video_tags (video_id, tag_id) VALUES (5, 4), (500, 4), (5000, 4);
 COMMIT;
 SQL
 
-"$DRIVER" --config-home "$work/config" --timeout 240 "$here/playlist_20k.js" >"$work/result.json"
+# The result is the last line: the program may log before it (a port in use).
+"$DRIVER" --config-home "$work/config" --timeout 240 "$here/playlist_20k.js" | tail -n 1 >"$work/result.json"
 node -e '
 const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -86,7 +87,7 @@ INSERT INTO videos (id, file_path, title, quality_score, can_play, created_at)
   FROM n JOIN words ON words.k = i % 5;
 COMMIT;
 SQL
-"$DRIVER" --config-home "$work/config100k" --timeout 600 "$here/search_100k.js" >"$work/search.json"
+"$DRIVER" --config-home "$work/config100k" --timeout 600 "$here/search_100k.js" | tail -n 1 >"$work/search.json"
 node -e '
 const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
