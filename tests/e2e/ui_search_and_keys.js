@@ -1,3 +1,4 @@
+// Timeout: 150
 // The playlist's search narrows the play list: next and previous stay inside
 // the result, by button and by the keys N, P, Page Down and Page Up; keys
 // typed in the search field act on nothing.

@@ -1,3 +1,4 @@
+// Timeout: 150
 // The shortcut keys in the real window, with a clip playing: L, 3, V, F,
 // the key sheet (closed by Escape without the boss screen), and nothing
 // under the boss screen.
