@@ -1,3 +1,4 @@
+import { markStartup } from './startupMarks.js';
 import { createApp } from 'vue';
 import ElementPlus from 'element-plus';
 import * as ElementPlusIcons from '@element-plus/icons-vue';
@@ -12,3 +13,5 @@ for (const [name, icon] of Object.entries(ElementPlusIcons)) {
 // No locale: the library keeps its own English texts in every language.
 app.use(ElementPlus);
 app.mount('#app');
+markStartup('app-mounted');
+requestAnimationFrame(() => setTimeout(() => markStartup('first-frame'), 0));
