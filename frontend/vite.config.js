@@ -2,8 +2,9 @@ import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 
 // The built files are embedded into the program and served under
-// tessel://app/: index.html at the root, one script module and one style
-// sheet with hashed names under /assets/.
+// tessel://app/: index.html at the root, one entry script module and one
+// style sheet with hashed names under /assets/, beside the chunks that the
+// page loads after its first screen.
 export default defineConfig({
   base: '/',
   plugins: [vue()],
@@ -15,8 +16,8 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     rollupOptions: {
       output: {
-        codeSplitting: false,
         entryFileNames: 'assets/[name]-[hash].js',
+        chunkFileNames: 'assets/[name]-[hash].js',
         assetFileNames: 'assets/[name]-[hash][extname]',
       },
     },

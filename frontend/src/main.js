@@ -1,17 +1,33 @@
 import { markStartup } from './startupMarks.js';
 import { createApp } from 'vue';
-import ElementPlus from 'element-plus';
-import * as ElementPlusIcons from '@element-plus/icons-vue';
 import './runtime.js';
+import { elementComponents } from './elementParts.js';
 import './theme.js';
 import App from './App.vue';
 
 const app = createApp(App);
-for (const [name, icon] of Object.entries(ElementPlusIcons)) {
-    app.component(name, icon);
-}
-// No locale: the library keeps its own English texts in every language.
-app.use(ElementPlus);
+// The library's parts that the first screen uses are there at once.
+for (const component of elementComponents) app.use(component);
 app.mount('#app');
 markStartup('app-mounted');
-requestAnimationFrame(() => setTimeout(() => markStartup('first-frame'), 0));
+
+// The whole library (with its default options; no locale: it keeps its own
+// English texts in every language) and every icon of its icon set under
+// the icon's own name come once the first screen has painted.
+async function installWholeLibrary() {
+    const [{ default: ElementPlus }, { icons }] = await Promise.all([
+        import('element-plus/es/defaults.mjs'),
+        import('@element-plus/icons-vue/global'),
+    ]);
+    for (const [name, icon] of Object.entries(icons)) {
+        if (!app.component(name)) app.component(name, icon);
+    }
+    app.use(ElementPlus);
+}
+
+requestAnimationFrame(() =>
+    setTimeout(() => {
+        markStartup('first-frame');
+        installWholeLibrary();
+    }, 0),
+);
