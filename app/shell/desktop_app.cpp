@@ -14,6 +14,7 @@
 #include "app/shell/main_thread.h"
 #include "app/shell/mpris_service.h"
 #include "app/shell/web_call_bridge.h"
+#include "app/shell/web_engine_tuning.h"
 #include "app/shell/web_event_sink.h"
 
 namespace tessel {
@@ -108,8 +109,10 @@ void onActivate(GApplication* application, gpointer data) {
     shell->bridge = new WebCallBridge(window.view, shell->dispatcher);
     joinDesktop(shell, GTK_APPLICATION(application), window);
     if (shell->options.onWindowCreated) shell->options.onWindowCreated(window);
-    gtk_window_present(window.window);
+    // The web process starts with the load: let it start while the window
+    // is being shown rather than after.
     loadStartPage(window);
+    gtk_window_present(window.window);
 }
 
 void applyPlaybackReport(Shell* shell, const PlaybackState& state) {
@@ -142,6 +145,10 @@ int runDesktopApp(DesktopAppOptions options) {
     const bool anotherRuns = bus && applicationRunning(bus);
     if (!anotherRuns && options.prepare) options.prepare();
     if (!interfaceFilesPresent()) fatal("the embedded interface files hold no index.html");
+    // Without a GPU, GTK's GL renderer runs on the processor's GL emulation;
+    // its cairo renderer draws the same window with less start-up work and
+    // memory. A renderer the user has chosen stays.
+    if (!hasGpuRenderNode()) g_setenv("GSK_RENDERER", "cairo", FALSE);
     if (!gtk_init_check()) {
         const char* display = g_getenv("DISPLAY");
         fatal(std::string("cannot open display: ") + (display ? display : ""));

@@ -7,6 +7,7 @@
 #include "app/log.h"
 #include "app/shell/gobject_ptr.h"
 #include "app/shell/interface_files.h"
+#include "app/shell/web_engine_tuning.h"
 
 namespace tessel {
 namespace {
@@ -97,8 +98,10 @@ void openInDefaultBrowser(const std::string& uri) {
 }
 
 void registerInterfaceScheme() {
-    webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), kInterfaceScheme,
-                                           serveInterfaceFile, nullptr, nullptr);
+    WebKitWebContext* context = webkit_web_context_get_default();
+    tuneWebContext(context);
+    webkit_web_context_register_uri_scheme(context, kInterfaceScheme, serveInterfaceFile, nullptr,
+                                           nullptr);
 }
 
 MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExternal) {
@@ -119,6 +122,7 @@ MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExte
     g_object_unref(policies);
     WebKitSettings* settings = webkit_web_view_get_settings(main.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    tuneWebSettings(settings);
     // Every new window the page asks for goes to the default browser (see
     // decidePolicy), so the page's own script may ask for one: otherwise
     // WebKit drops window.open and script-followed "_blank" links that come

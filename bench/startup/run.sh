@@ -22,10 +22,11 @@ for tool in celluloid mpv; do
   command -v $tool >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $tool >/dev/null
 done
 command -v sqlite3 >/dev/null || { echo "sqlite3 shell missing (apt-get install sqlite3)"; exit 1; }
-cmake --build "$BUILD_DIR" --target tesselview tessel-e2e first_frame_watch >/dev/null
 PROGRAM="$BUILD_DIR/tesselview"
-DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f -perm -u+x | head -1)
-WATCH=$(find "$BUILD_DIR" -name first_frame_watch -type f -perm -u+x | head -1)
+DRIVER="$BUILD_DIR/tessel-e2e"
+WATCH="$BUILD_DIR/first_frame_watch"
+[ -x "$PROGRAM" ] && [ -x "$DRIVER" ] && [ -x "$WATCH" ] ||
+  cmake --build "$BUILD_DIR" --target tesselview tessel-e2e first_frame_watch >/dev/null
 
 work=$(mktemp -d /tmp/tessel-startup-bench-XXXXXX)
 pids=()
@@ -84,7 +85,8 @@ for round in $(seq 1 "$ROUNDS"); do
       ours) echo "{\"who\": \"ours\", \"run\": $(ours)}" ;;
       celluloid) echo "{\"who\": \"celluloid\", \"run\": $(celluloid_run)}" ;;
       mpv) echo "{\"who\": \"mpv\", \"run\": $(mpv_run)}" ;;
-      marks) run=$(ours_marks) && echo "{\"who\": \"marks\", \"run\": $run, \"page\": $(cat "$work/marks.json")}" ;;
+      # The driver's last line is the scenario's answer (log lines come first).
+      marks) run=$(ours_marks) && echo "{\"who\": \"marks\", \"run\": $run, \"page\": $(tail -n 1 "$work/marks.json")}" ;;
     esac >>"$work/startup.jsonl"
     sleep 0.5
   done
@@ -100,4 +102,6 @@ for round in $(seq 1 "$MEMORY_ROUNDS"); do
 done
 echo "load after memory runs: $(uptime)"
 
+# RESULTS_DIR keeps the raw measurements (one JSON object a line).
+[ -z "${RESULTS_DIR:-}" ] || { mkdir -p "$RESULTS_DIR" && cp "$work"/*.jsonl "$RESULTS_DIR"/; }
 node "$here/report.mjs" "$work/startup.jsonl" "$work/memory.jsonl"
