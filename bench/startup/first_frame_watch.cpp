@@ -225,6 +225,14 @@ XImage* grabOnScreen(Display* display, Window window) {
 
 int errorsIgnored(Display*, XErrorEvent*) { return 0; }  // windows may go away between calls
 
+pid_t watched = 0;
+
+// Ending the watcher ends the program it started.
+void endWatched(int signal) {
+    if (watched > 0) kill(watched, SIGTERM);
+    _exit(128 + signal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,6 +252,9 @@ int main(int argc, char** argv) {
         std::perror("exec");
         _exit(127);
     }
+    watched = child;
+    signal(SIGTERM, endWatched);
+    signal(SIGINT, endWatched);
     auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
 
     double mapped = -1, shown = -1;
@@ -294,7 +305,8 @@ int main(int argc, char** argv) {
         for (pid_t pid : processTree(child, processes)) {
             long kib = pssKiB(pid);
             total += kib;
-            pss << (first ? "" : ", ") << "\"" << processes[pid].name << " " << pid << "\": " << kib;
+            pss << (first ? "" : ", ") << "\"" << processes[pid].name << " " << pid
+                << "\": " << kib;
             first = false;
         }
         pss << "}, \"pss_total_kib\": " << total;
@@ -312,7 +324,9 @@ int main(int argc, char** argv) {
         waitpid(child, nullptr, 0);
     }
 
-    auto field = [](double value) { return value < 0 ? std::string("null") : std::to_string(value); };
+    auto field = [](double value) {
+        return value < 0 ? std::string("null") : std::to_string(value);
+    };
     std::printf("{\"exec_unix_ms\": %.3f, \"mapped\": %s, \"shown\": %s",
                 std::chrono::duration<double, std::milli>(execWall.time_since_epoch()).count(),
                 field(mapped).c_str(), field(shown).c_str());

@@ -30,7 +30,7 @@ const rows = [
   ['web process up', fromRuns('ours', 'WebKitWebProces')],
   ["page's first script", fromPage('scriptStart')],
   ['app mounted', fromPage('appMounted')],
-  ['first paint (engine)', fromPage('firstPaint')],
+  ['first contentful paint', fromPage('firstContentfulPaint')],
   ['first frame after mounting', fromPage('mountedFramePainted')],
   ['control bar on screen', fromRuns('ours', 'shown')],
   ['clip list loaded', fromPage('listLoaded')],
@@ -58,7 +58,7 @@ const ratio = (ours, reference) => {
   console.log(`  ${ours} / ${reference}: ${Number.isFinite(value) ? value.toFixed(2) : 'n/a'}`)
 }
 console.log('\nRatios of medians')
-ratio('first paint (engine)', 'Celluloid first video frame')
+ratio('first contentful paint', 'Celluloid first video frame')
 ratio('control bar on screen', 'Celluloid first video frame')
 ratio('control bar on screen', 'mpv first video frame')
 ratio('clip list loaded', 'Celluloid first video frame')

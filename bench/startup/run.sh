@@ -9,7 +9,9 @@
 #     playing the 720p clip, beside Celluloid and mpv playing it.
 # Prints medians with their spread (min-max) and ratios of medians.
 #   bash bench/startup/run.sh BUILD_DIR
-# Celluloid and mpv are installed when missing; they are references only.
+# PARTS=startup or PARTS=memory runs one half; RESULTS_DIR keeps the raw
+# measurements. Celluloid and mpv are installed when missing; they are
+# references only.
 # Needs a display: uses $DISPLAY when set, else starts its own Xvfb + openbox.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +19,7 @@ root=$(cd "$here/../.." && pwd)
 BUILD_DIR=$(realpath "${1:-build}")
 ROUNDS=${ROUNDS:-7}
 MEMORY_ROUNDS=${MEMORY_ROUNDS:-3}
+PARTS=${PARTS:-startup memory}
 
 for tool in celluloid mpv; do
   command -v $tool >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $tool >/dev/null
@@ -61,13 +64,13 @@ mkdir -p "$HOME"
 
 CLIP=$work/clips/clip-720p.mp4
 BAR=2c2c2c # the control bar's ground
-ours() { "$WATCH" --bar $BAR --helper WebKitWebProces --timeout 30 -- sh -c "exec '$PROGRAM' >/dev/null 2>&1"; }
+ours() { "$WATCH" --bar $BAR --helper WebKitWebProces --timeout 60 -- sh -c "exec '$PROGRAM' >/dev/null 2>&1"; }
 ours_marks() {
   "$WATCH" --bar $BAR --timeout 60 --wait-exit -- \
     sh -c "exec '$DRIVER' --config-home '$XDG_CONFIG_HOME' '$here/timeline.js' >'$work/marks.json' 2>/dev/null"
 }
-celluloid_run() { "$WATCH" --video --timeout 30 "$@" -- sh -c "exec celluloid '$CLIP' >/dev/null 2>&1"; }
-mpv_run() { "$WATCH" --video --timeout 30 "$@" -- sh -c "exec mpv --no-config --force-window=no '$CLIP' >/dev/null 2>&1"; }
+celluloid_run() { "$WATCH" --video --timeout 60 "$@" -- sh -c "exec celluloid '$CLIP' >/dev/null 2>&1"; }
+mpv_run() { "$WATCH" --video --timeout 60 "$@" -- sh -c "exec mpv --no-config --force-window=no '$CLIP' >/dev/null 2>&1"; }
 ours_playing() {
   "$WATCH" --video --timeout 90 "$@" -- \
     sh -c "exec '$DRIVER' --config-home '$XDG_CONFIG_HOME' --timeout 120 '$here/play_720p.js' >/dev/null 2>&1"
@@ -75,6 +78,8 @@ ours_playing() {
 
 echo "load before: $(uptime)"
 : >"$work/startup.jsonl"
+: >"$work/memory.jsonl"
+if [[ $PARTS == *startup* ]]; then
 for round in $(seq 1 "$ROUNDS"); do
   # Each round starts with a different player, so none always goes first.
   order=(ours celluloid mpv marks)
@@ -92,15 +97,17 @@ for round in $(seq 1 "$ROUNDS"); do
   done
 done
 echo "load after start-up runs: $(uptime)"
+fi
 
-: >"$work/memory.jsonl"
+if [[ $PARTS == *memory* ]]; then
 for round in $(seq 1 "$MEMORY_ROUNDS"); do
-  echo "{\"who\": \"ours idle\", \"run\": $("$WATCH" --bar $BAR --pss-after 5 --timeout 30 -- sh -c "exec '$PROGRAM' >/dev/null 2>&1")}" >>"$work/memory.jsonl"
+  echo "{\"who\": \"ours idle\", \"run\": $("$WATCH" --bar $BAR --pss-after 5 --timeout 60 -- sh -c "exec '$PROGRAM' >/dev/null 2>&1")}" >>"$work/memory.jsonl"
   echo "{\"who\": \"ours playing\", \"run\": $(ours_playing --pss-after 5)}" >>"$work/memory.jsonl"
   echo "{\"who\": \"celluloid playing\", \"run\": $(celluloid_run --pss-after 5)}" >>"$work/memory.jsonl"
   echo "{\"who\": \"mpv playing\", \"run\": $(mpv_run --pss-after 5)}" >>"$work/memory.jsonl"
 done
 echo "load after memory runs: $(uptime)"
+fi
 
 # RESULTS_DIR keeps the raw measurements (one JSON object a line).
 [ -z "${RESULTS_DIR:-}" ] || { mkdir -p "$RESULTS_DIR" && cp "$work"/*.jsonl "$RESULTS_DIR"/; }
