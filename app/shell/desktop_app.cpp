@@ -14,7 +14,6 @@
 #include "app/shell/main_thread.h"
 #include "app/shell/mpris_service.h"
 #include "app/shell/web_call_bridge.h"
-#include "app/shell/web_engine_tuning.h"
 #include "app/shell/web_event_sink.h"
 
 namespace tessel {
@@ -145,10 +144,6 @@ int runDesktopApp(DesktopAppOptions options) {
     const bool anotherRuns = bus && applicationRunning(bus);
     if (!anotherRuns && options.prepare) options.prepare();
     if (!interfaceFilesPresent()) fatal("the embedded interface files hold no index.html");
-    // Without a GPU, GTK's GL renderer runs on the processor's GL emulation;
-    // its cairo renderer draws the same window with less start-up work and
-    // memory. A renderer the user has chosen stays.
-    if (!hasGpuRenderNode()) g_setenv("GSK_RENDERER", "cairo", FALSE);
     if (!gtk_init_check()) {
         const char* display = g_getenv("DISPLAY");
         fatal(std::string("cannot open display: ") + (display ? display : ""));
