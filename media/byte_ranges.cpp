@@ -13,12 +13,15 @@ std::string_view trimSpaces(std::string_view text) {
     return text;
 }
 
-// Only plain decimal digits: no sign, no spaces.
+// Only plain decimal digits: no sign, no spaces. A number too large for 64
+// bits lies past the end of any file, so it reads as the largest value.
 std::optional<uint64_t> parseDecimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
     uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return UINT64_MAX;
+    if (ec != std::errc()) return std::nullopt;
     return value;
 }
 

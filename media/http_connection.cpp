@@ -2,7 +2,6 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -53,7 +52,7 @@ bool HttpConnection::sendBytes(const std::string& bytes) {
 }
 
 bool HttpConnection::sendFileRange(int fd, unsigned long long offset, unsigned long long length) {
-    const int out = socket_.native_handle();
+    const int out = socket_.fd();
     auto position = static_cast<off_t>(offset);
     while (length > 0) {
         const size_t chunk = length > (1ull << 30) ? (1u << 30) : static_cast<size_t>(length);
@@ -61,8 +60,8 @@ bool HttpConnection::sendFileRange(int fd, unsigned long long offset, unsigned l
         if (sent < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
-                pollfd wait{out, POLLOUT, 0};
-                poll(&wait, 1, -1);
+                boost::system::error_code error;
+                if (!socket_.waitWritable(error)) return false;
                 continue;
             }
             return false;
@@ -77,12 +76,12 @@ bool HttpConnection::sendFileRange(int fd, unsigned long long offset, unsigned l
 
 void HttpConnection::cork() {
     int on = 1;
-    setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    setsockopt(socket_.fd(), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
 }
 
 void HttpConnection::uncork() {
     int off = 0;
-    setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+    setsockopt(socket_.fd(), IPPROTO_TCP, TCP_CORK, &off, sizeof off);
 }
 
 }  // namespace tessel

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "media/client_socket.h"
 
 namespace tessel {
 
@@ -17,11 +18,12 @@ inline std::string_view asStd(boost::beast::string_view text) {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
-// Writes one answer on a blocking socket. Each returns false when the peer
-// can no longer be written to (the connection is then closed).
+// Writes one answer on a client connection. Each returns false when the
+// peer can no longer be written to, or has taken nothing for the write
+// stall limit (the connection is then closed).
 class HttpConnection {
 public:
-    explicit HttpConnection(boost::asio::ip::tcp::socket& socket) : socket_(socket) {}
+    explicit HttpConnection(ClientSocket& socket) : socket_(socket) {}
 
     // A short text answer, body left out for HEAD.
     bool sendText(const HttpRequest& request, unsigned status, const HeaderList& headers,
@@ -41,7 +43,7 @@ public:
     void uncork();
 
 private:
-    boost::asio::ip::tcp::socket& socket_;
+    ClientSocket& socket_;
 };
 
 }  // namespace tessel

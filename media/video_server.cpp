@@ -1,32 +1,38 @@
 #include "media/video_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/asio/io_context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
-#include <strings.h>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "media/background_task.h"
 #include "media/clean_path.h"
+#include "media/client_socket.h"
+#include "media/connection_slots.h"
 #include "media/file_response.h"
 #include "media/http_connection.h"
+#include "media/peer_owner.h"
 #include "media/percent_decode.h"
 
 namespace tessel {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
-using tcp = asio::ip::tcp;
 
 namespace {
 
@@ -82,17 +88,20 @@ bool serveClip(HttpConnection& connection, const HttpRequest& request, std::stri
     const std::string fullPath = cleanPath(folderSetting + "/" + *name);
     if (!isInsideFolder(fullPath, folder)) return fail(400, "invalid path");
 
-    struct stat info {};
-    if (stat(fullPath.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        return fail(404, "file not found");
-    }
-    const FileCloser file{open(fullPath.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Opened without waiting: a FIFO or a device would otherwise hold the
+    // connection until something else opens its other end.
+    const FileCloser file{open(fullPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (file.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
+            return fail(404, "file not found");
+        }
         if (errno == EACCES || errno == EPERM) return fail(403, "403 Forbidden");
         return fail(500, "500 Internal Server Error");
     }
+    struct stat info {};
     if (fstat(file.fd, &info) != 0) return fail(500, "500 Internal Server Error");
-    // Folders are not listed: the interface only ever asks for files.
+    // Only regular files: folders are not listed (the interface only ever
+    // asks for files), and a FIFO, socket or device is no clip.
     if (!S_ISREG(info.st_mode)) return fail(403, "403 Forbidden");
 
     const size_t slash = fullPath.rfind('/');
@@ -131,38 +140,91 @@ bool answer(HttpConnection& connection, const HttpRequest& request, const Config
     return connection.sendText(request, 404, textHeaders({}), "404 page not found\n");
 }
 
-void serveConnection(int fd, const Config& config, int port) {
-    pthread_setname_np(pthread_self(), "tessel-http");
-    asio::io_context io;
-    tcp::socket socket(io);
-    boost::system::error_code error;
-    socket.assign(tcp::v4(), fd, error);
-    if (error) {
-        close(fd);
-        return;
-    }
+bool isQuietEnd(const boost::system::error_code& error) {
+    return error == http::error::end_of_stream || error == asio::error::eof ||
+           error == asio::error::connection_reset || error == asio::error::timed_out ||
+           error == asio::error::broken_pipe || error == asio::error::not_connected;
+}
+
+void serveRequests(ClientSocket& socket, ConnectionSlots& slots, ConnectionSlots::Id slot,
+                   const Config& config, int port, const ServerLimits& limits) {
     HttpConnection connection(socket);
     boost::beast::flat_buffer buffer;
     while (true) {
+        slots.markIdle(slot);
+        socket.setReadDeadline(ClientSocket::Clock::now() + limits.requestTime);
         http::request_parser<http::string_body> parser;
         parser.body_limit(1 << 20);
+        boost::system::error_code error;
         http::read(socket, buffer, parser, error);
         if (error) {
-            if (error != http::error::end_of_stream && error != asio::error::eof &&
-                error != asio::error::connection_reset) {
+            if (!isQuietEnd(error)) {
                 HttpRequest badRequest{http::verb::get, "/", 11};
                 badRequest.keep_alive(false);
                 connection.sendText(badRequest, 400, textHeaders({}), "400 Bad Request\n");
             }
-            break;
+            return;
         }
+        slots.markBusy(slot);
         const HttpRequest request = parser.release();
         connection.cork();
         const bool keepGoing = answer(connection, request, config, port);
         connection.uncork();
-        if (!keepGoing || !request.keep_alive()) break;
+        if (!keepGoing || !request.keep_alive()) return;
     }
-    socket.shutdown(tcp::socket::shutdown_send, error);
+}
+
+// Owns one connection: serves it, then gives its slot back and closes it.
+// Nothing thrown here may reach the thread's edge and end the program.
+void serveConnection(ClientSocket* raw, ConnectionSlots& slots, ConnectionSlots::Id slot,
+                     const Config& config, int port, const ServerLimits& limits) {
+    pthread_setname_np(pthread_self(), "tessel-http");
+    std::unique_ptr<ClientSocket> socket(raw);
+    try {
+        serveRequests(*socket, slots, slot, config, port, limits);
+    } catch (...) {
+        // An answer that could not be built (no memory) ends this connection.
+    }
+    shutdown(socket->fd(), SHUT_WR);
+    slots.release(slot);
+}
+
+// Serves only the user that runs the program: another account on the
+// machine may not read the clips.
+bool peerIsOurUser(int client, const sockaddr_in& peer) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(client, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        local.sin_family != AF_INET) {
+        return false;
+    }
+    const auto owner = loopbackPeerOwner(local, peer);
+    return owner && *owner == geteuid();
+}
+
+// Binds 127.0.0.1:port and listens; the socket is close-on-exec from its
+// creation, so no child process (WebKit's, a browser) holds the port.
+int openListener(int port, std::string& failure) {
+    const auto address = "listen tcp 127.0.0.1:" + std::to_string(port) + ": ";
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        failure = address + "socket: " + std::strerror(errno);
+        return -1;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(static_cast<uint16_t>(port));
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) {
+        failure = address + "bind: " + std::strerror(errno);
+    } else if (listen(fd, SOMAXCONN) != 0) {
+        failure = address + "listen: " + std::strerror(errno);
+    }
+    if (failure.empty()) return fd;
+    close(fd);
+    return -1;
 }
 
 __attribute__((format(printf, 2, 3))) void printLine(std::FILE* out, const char* format, ...) {
@@ -173,67 +235,102 @@ __attribute__((format(printf, 2, 3))) void printLine(std::FILE* out, const char*
     std::fflush(out);
 }
 
+// Out of descriptors, threads or memory: the server waits and tries again
+// rather than failing.
+bool isShortOfResources(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 bool isPassingAcceptError(int error) {
     switch (error) {
         case EINTR:
         case EAGAIN:
         case ECONNABORTED:
-        case EMFILE:
-        case ENFILE:
-        case ENOBUFS:
-        case ENOMEM:
         case EPROTO:
         case EPERM:
             return true;
         default:
-            return false;
+            return isShortOfResources(error);
+    }
+}
+
+void pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Accepts connections for ever; returns the failure text when accepting
+// fails for good.
+std::string acceptConnections(int listener, const Config& config, int port,
+                              const ServerLimits& limits) {
+    // Lives as long as the connection threads that use it: until the
+    // process ends.
+    auto* slots = new ConnectionSlots(limits.connections);
+    while (true) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int client = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length,
+                                   SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) {
+            const int error = errno;
+            if (!isPassingAcceptError(error)) {
+                return "accept tcp 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(error);
+            }
+            if (isShortOfResources(error)) {
+                slots->evictOldestIdle();
+                pause(10);
+            }
+            continue;
+        }
+        if (!peerIsOurUser(client, peer)) {
+            close(client);
+            continue;
+        }
+        const ConnectionSlots::Id slot = slots->admit(client);
+        if (slot == 0) {
+            close(client);
+            continue;
+        }
+        auto* socket = new (std::nothrow) ClientSocket(client, limits.writeStall);
+        bool started = false;
+        if (socket) {
+            try {
+                std::thread(serveConnection, socket, std::ref(*slots), slot, std::cref(config),
+                            port, limits)
+                    .detach();
+                started = true;
+            } catch (const std::system_error&) {
+                // No thread to be had: this connection is refused.
+            }
+        }
+        if (!started) {
+            slots->release(slot);
+            if (socket)
+                delete socket;
+            else
+                close(client);
+            pause(10);
+        }
     }
 }
 
 }  // namespace
 
 void runVideoServer(const Config& config, EventSink& events, std::FILE* out,
-                    const std::function<void()>& onListening) {
+                    const std::function<void()>& onListening, const ServerLimits& limits) {
     const int port = config.effectivePort();
     // sendfile(2) has no MSG_NOSIGNAL: a player that drops a connection
     // mid-stream must end that stream, not the whole program.
     signal(SIGPIPE, SIG_IGN);
-    asio::io_context io;
-    tcp::acceptor acceptor(io);
-    boost::system::error_code error;
     std::string failure;
-    const auto address = "listen tcp 127.0.0.1:" + std::to_string(port) + ": ";
-    if (acceptor.open(tcp::v4(), error); error) {
-        failure = address + "socket: " + error.message();
-    } else if (acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-               acceptor.bind({asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)},
-                             error),
-               error) {
-        failure = address + "bind: " + error.message();
-    } else if (acceptor.listen(asio::socket_base::max_listen_connections, error); error) {
-        failure = address + "listen: " + error.message();
-    }
-
-    if (failure.empty()) {
+    const int listener = openListener(port, failure);
+    if (listener >= 0) {
         if (onListening) onListening();
-        while (true) {
-            const int client = accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                std::thread(serveConnection, client, std::cref(config), port).detach();
-                continue;
-            }
-            if (isPassingAcceptError(errno)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            failure = "accept tcp 127.0.0.1:" + std::to_string(port) + ": " +
-                      std::strerror(errno);
-            break;
-        }
+        failure = acceptConnections(listener, config, port, limits);
+        close(listener);
     }
 
     printLine(out, "HTTP server failed to listen on port %d: %s\n", port, failure.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    pause(500);
     events.emit("server-port-conflict", port);
 }
 

@@ -62,15 +62,28 @@ nginx -c "$WORK/nginx/nginx.conf" -p "$WORK/nginx" & PIDS+=($!)
 wait_port "$OURS"; wait_port "$NGINX"
 cat "$WORK/clips/big.mp4" > /dev/null  # warm the page cache for both
 
-echo "== 1 GiB file fetched whole (best of 3)"
-best() { local b=0; for _ in 1 2 3; do v=$("$LOAD" whole "$1" /video/big.mp4 | cut -d' ' -f1); b=$(python3 -c "print(max($b,$v))"); done; echo "$b"; }
-T_OURS=$(best "$OURS"); T_NGINX=$(best "$NGINX")
+echo "== load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== 1 GiB file fetched whole (best of 3, ours and nginx taking turns)"
+T_OURS=0; T_NGINX=0
+for _ in 1 2 3; do
+    v=$("$LOAD" whole "$OURS" /video/big.mp4 | cut -d' ' -f1); T_OURS=$(python3 -c "print(max($T_OURS,$v))")
+    v=$("$LOAD" whole "$NGINX" /video/big.mp4 | cut -d' ' -f1); T_NGINX=$(python3 -c "print(max($T_NGINX,$v))")
+done
 echo "ours $T_OURS MiB/s, nginx $T_NGINX MiB/s, ratio $(ratio "$T_OURS" "$T_NGINX") (target >= 0.9)"
 
-echo "== 2000 random 1 MiB ranges over 4 connections"
-read -r MED_O P99_O < <("$LOAD" ranges "$OURS" /video/big.mp4 "$SIZE" 2000 4)
-read -r MED_N P99_N < <("$LOAD" ranges "$NGINX" /video/big.mp4 "$SIZE" 2000 4)
-echo "median ours ${MED_O}us nginx ${MED_N}us ratio $(ratio "$MED_O" "$MED_N"); p99 ours ${P99_O}us nginx ${P99_N}us ratio $(ratio "$P99_O" "$P99_N") (target <= 1.25)"
+# Three rounds of 2000 ranges each, ours and nginx taking turns; the median
+# of the three rounds' figures stands.
+median3() { python3 -c "import sys; print(sorted(map(float, sys.argv[1:]))[1])" "$@"; }
+for CONNS in 4 32; do
+    echo "== 2000 random 1 MiB ranges over $CONNS connections (3 rounds, taking turns)"
+    MO=(); PO=(); MN=(); PN=()
+    for _ in 1 2 3; do
+        read -r m p < <("$LOAD" ranges "$OURS" /video/big.mp4 "$SIZE" 2000 "$CONNS"); MO+=("$m"); PO+=("$p")
+        read -r m p < <("$LOAD" ranges "$NGINX" /video/big.mp4 "$SIZE" 2000 "$CONNS"); MN+=("$m"); PN+=("$p")
+    done
+    MED_O=$(median3 "${MO[@]}"); P99_O=$(median3 "${PO[@]}"); MED_N=$(median3 "${MN[@]}"); P99_N=$(median3 "${PN[@]}")
+    echo "median ours ${MED_O}us nginx ${MED_N}us ratio $(ratio "$MED_O" "$MED_N"); p99 ours ${P99_O}us nginx ${P99_N}us ratio $(ratio "$P99_O" "$P99_N") (target <= 1.25)"
+done
 
 echo "== 32 clients streaming different ranges, 4 GiB in all"
 RSS_BEFORE=$(rss_kib "$SERVER_PID")
@@ -78,6 +91,7 @@ ERR_O=$("$LOAD" streams "$OURS" /video/big.mp4 "$SIZE" 32 $((4 << 30)))
 RSS_AFTER=$(rss_kib "$SERVER_PID")
 ERR_N=$("$LOAD" streams "$NGINX" /video/big.mp4 "$SIZE" 32 $((4 << 30)))
 echo "errors ours $ERR_O nginx $ERR_N; our RSS grew $(( (RSS_AFTER - RSS_BEFORE) / 1024 )) MiB ($RSS_BEFORE -> $RSS_AFTER KiB; target < 16 MiB)"
+echo "== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 rm -f "$WORK/clips/big.mp4"
 fi
 

@@ -17,27 +17,21 @@
 
 #include "media/http_date.h"
 #include "tests/media/http_client.h"
+#include "tests/media/server_fixture.h"
 #include "tests/media/temp_dir.h"
 
 namespace tessel {
 namespace {
 
 using testing::freePort;
+using testing::newConfig;
+using testing::RecordingSink;
+using testing::startServer;
 using testing::HttpClient;
 using testing::readAll;
 using testing::Reply;
 using testing::TempDir;
 using testing::writeFile;
-
-class RecordingSink : public EventSink {
-public:
-    void emit(const std::string& name, const nlohmann::json& datum) override {
-        std::lock_guard guard(lock_);
-        events.emplace_back(name, datum);
-    }
-    std::mutex lock_;
-    std::vector<std::pair<std::string, nlohmann::json>> events;
-};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,30 +42,6 @@ std::time_t modifiedTime(const std::string& path) {
     struct stat info {};
     stat(path.c_str(), &info);
     return info.st_mtime;
-}
-
-// Servers never stop, so what they read lives until the process ends.
-Config& newConfig(const std::string& folder, int port) {
-    static int count = 0;
-    auto* config = new Config;
-    const std::string file = "/tmp/tessel-media-config-" + std::to_string(getpid()) + "-" +
-                             std::to_string(count++) + ".yaml";
-    std::filesystem::remove(file);
-    EXPECT_EQ(config->load(file).failure, Config::LoadFailure::None);
-    EXPECT_FALSE(config->saveVideoPath(folder));
-    EXPECT_FALSE(config->saveServerPort(port));
-    std::filesystem::remove(file);
-    return *config;
-}
-
-// Starts a server task on a thread of its own and waits until it listens.
-void startServer(Config& config) {
-    auto ready = std::make_shared<std::promise<void>>();
-    auto* sink = new RecordingSink;
-    std::thread([&config, ready, sink] {
-        runVideoServer(config, *sink, stdout, [ready] { ready->set_value(); });
-    }).detach();
-    ASSERT_EQ(ready->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 class VideoServerTest : public ::testing::Test {
@@ -93,6 +63,7 @@ protected:
         writeFile(folder() + "/pattern.mp4", pattern);
         writeFile(*temp_ / "secret.mp4", "outside the folder");
         std::filesystem::create_directory(folder() + "/sub");
+        ASSERT_EQ(mkfifo((folder() + "/fifo.mp4").c_str(), 0644), 0);
         std::filesystem::create_symlink(*temp_ / "secret.mp4", folder() + "/inlink.mp4");
 
         port_ = freePort();
@@ -133,6 +104,10 @@ TEST_F(VideoServerTest, RoutesAndClipHandlerAnswers) {
         {"/video/a%zz.mp4", 400, "invalid path\n"},
         {"/video/missing.mp4", 404, "file not found\n"},
         {"/video/sub", 403, "403 Forbidden\n"},
+        // Answered at once: nothing waits for a writer to open the FIFO.
+        {"/video/fifo.mp4", 403, "403 Forbidden\n"},
+        {"/video/" + std::string(300, 'n') + ".mp4", 404, "file not found\n"},
+        {"/video/sub/" + std::string(5000, 'n') + ".mp4", 404, "file not found\n"},
         {"/video", 301, "<a href=\"/video/\">Moved Permanently</a>.\n\n", "/video/"},
         {"/video//a.mp4", 301, "<a href=\"/video/a.mp4\">Moved Permanently</a>.\n\n",
          "/video/a.mp4"},
@@ -198,6 +173,9 @@ TEST_F(VideoServerTest, ServesByteRanges) {
         {{{"Range", "bytes=-5000"}}, 206, "bytes 0-999/1000", 0, 1000},
         {{{"Range", "bytes=900-"}}, 206, "bytes 900-999/1000", 900, 100},
         {{{"Range", "bytes=950-5000"}}, 206, "bytes 950-999/1000", 950, 50},
+        {{{"Range", "bytes=990-99999999999999999999999"}}, 206, "bytes 990-999/1000", 990, 10},
+        {{{"Range", "bytes=-99999999999999999999999"}}, 206, "bytes 0-999/1000", 0, 1000},
+        {{{"Range", "bytes=99999999999999999999999-"}}, 416, "bytes */1000", 0, 0},
         {{{"Range", "bytes=1000-"}}, 416, "bytes */1000", 0, 0},
         {{{"Range", "bytes=5000-6000, 2000-"}}, 416, "bytes */1000", 0, 0},
         {{{"Range", "bytes=oops"}}, 416, "bytes */1000", 0, 0},
@@ -338,39 +316,49 @@ TEST_F(VideoServerTest, TakenPortIsReportedAndEarlierServersGoOn) {
     }
 }
 
+// Becomes the account nobody; false when that is not allowed.
+bool becomeNobody() {
+    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+           setresuid(65534, 65534, 65534) == 0;
+}
+
 TEST_F(VideoServerTest, UnreadableFileIsForbidden) {
     writeFile(folder() + "/locked.mp4", "secret");
     chmod((folder() + "/locked.mp4").c_str(), 0);
     const int port = freePort();
     Config& config = newConfig(folder(), port);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-            setresuid(65534, 65534, 65534) != 0) {
-            _exit(3);
-        }
+    const pid_t server = fork();
+    if (server == 0) {
+        if (!becomeNobody()) _exit(3);
         RecordingSink sink;
         runVideoServer(config, sink, stdout);
         _exit(4);
     }
-    std::unique_ptr<HttpClient> client;
-    for (int attempt = 0; attempt < 200 && !client; ++attempt) {
-        try {
-            client = std::make_unique<HttpClient>(port);
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // The server serves its own user only, so the client is nobody as well.
+    // Exit status: 0 all as expected, 1 wrong answers, 2 never connected.
+    const pid_t client = fork();
+    if (client == 0) {
+        if (!becomeNobody()) _exit(3);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            try {
+                HttpClient http(port);
+                const Reply locked = http.send("GET", "/video/locked.mp4");
+                const bool right = locked.status == 403 && locked.body == "403 Forbidden\n" &&
+                                   locked.header("access-control-allow-origin") == "tessel://app" &&
+                                   http.send("GET", "/video/a.mp4").status == 200;
+                _exit(right ? 0 : 1);
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
         }
+        _exit(2);
     }
-    if (client) {
-        const Reply locked = client->send("GET", "/video/locked.mp4");
-        EXPECT_EQ(locked.status, 403u);
-        EXPECT_EQ(locked.body, "403 Forbidden\n");
-        EXPECT_EQ(locked.header("access-control-allow-origin"), "tessel://app");
-        EXPECT_EQ(client->send("GET", "/video/a.mp4").status, 200u);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    ASSERT_TRUE(client) << "the server as nobody never listened";
+    int status = -1;
+    waitpid(client, &status, 0);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong answers, 2: the server never answered";
 }
 
 TEST_F(VideoServerTest, ClientLeavingMidStreamDoesNotStopTheServer) {
