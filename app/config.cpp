@@ -1,15 +1,17 @@
 #include "app/config.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "app/data_dir.h"
@@ -18,8 +20,54 @@
 namespace tessel {
 namespace {
 
+// A save writes its text to a file of this name and six random characters
+// beside config.yaml, then renames it over config.yaml.
+constexpr const char* kSaveFilePrefix = ".config.yaml.";
+
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Reads the settings file whole. Only a regular file will do: a folder or a
+// FIFO in its place is a read failure, and opening never waits for a writer.
+// `missing` tells a file that does not exist from other failures.
+Result<std::string> readSettingsFile(const std::string& path, bool& missing) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    missing = fd < 0 && errno == ENOENT;
+    if (fd < 0) return Result<std::string>::fail(systemError("open", path));
+    struct stat info {};
+    std::string failure;
+    if (::fstat(fd, &info) != 0) {
+        failure = systemError("stat", path);
+    } else if (S_ISDIR(info.st_mode)) {
+        failure = "read " + path + ": " + std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        failure = "read " + path + ": not a regular file";
+    }
+    std::string text;
+    char buffer[8192];
+    while (failure.empty()) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            failure = systemError("read", path);
+        }
+    }
+    ::close(fd);
+    if (!failure.empty()) return Result<std::string>::fail(failure);
+    return Result<std::string>::ok(std::move(text));
+}
+
+bool isLeftoverSaveName(const std::string& name) {
+    const std::string prefix = kSaveFilePrefix;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
 }
 
 // Lenient decoding of a scalar into text: numbers and booleans as written.
@@ -93,8 +141,8 @@ std::string replacementTarget(const std::string& path) {
 Error writeFileAtomically(const std::string& path, const std::string& text) {
     const std::string target = replacementTarget(path);
     const std::string folder = target.substr(0, target.rfind('/') + 1);
-    std::string temp = folder + ".config.yaml.XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    std::string temp = folder + kSaveFilePrefix + "XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return systemError("open", target);
 
     struct stat old {};
@@ -132,7 +180,7 @@ Error writeFileAtomically(const std::string& path, const std::string& text) {
         ::unlink(temp.c_str());
         return err;
     }
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -151,9 +199,10 @@ Config::LoadResult Config::load(const std::string& filePath, const std::function
     std::lock_guard guard(lock_);
     filePath_ = filePath;
 
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) {
+    bool missing = false;
+    auto text = readSettingsFile(filePath, missing);
+    if (!text) {
+        if (missing) {
             if (onMissing) onMissing();
             store_ = SettingsTree::object();
             store_["videopath"]["path"] = "";
@@ -161,13 +210,10 @@ Config::LoadResult Config::load(const std::string& filePath, const std::function
             store_["language"] = kDefaultLanguage;
             if (Error err = writeFile()) return {LoadFailure::CannotCreate, *err};
         } else {
-            return {LoadFailure::Unreadable, systemError("open", filePath)};
+            return {LoadFailure::Unreadable, *text.error};
         }
     } else {
-        std::stringstream text;
-        text << in.rdbuf();
-        if (in.bad()) return {LoadFailure::Unreadable, systemError("read", filePath)};
-        auto parsed = parseSettingsYaml(text.str());
+        auto parsed = parseSettingsYaml(text.value);
         if (!parsed) return {LoadFailure::Unreadable, "While parsing config: " + *parsed.error};
         store_ = std::move(parsed.value);
     }
@@ -255,6 +301,22 @@ Error Config::saveLanguage(const std::string& language) {
     return save(nullptr, "language", language);
 }
 
+void removeLeftoverSaves(const std::string& dataDir, std::chrono::seconds minimumAge) {
+    DIR* dir = ::opendir(dataDir.c_str());
+    if (!dir) return;
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!isLeftoverSaveName(name)) continue;
+        const std::string path = dataDir + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+        if (now - modified >= minimumAge) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
 Config& appConfig() {
     static Config config;
     return config;
@@ -264,6 +326,7 @@ void InitConfig() {
     auto dir = getAppDataDir();
     logLine("UserConfigDir: " + (dir ? dir.value : std::string()));
     if (!dir) fatal("Failed to get user config dir: " + *dir.error);
+    removeLeftoverSaves(dir.value);
 
     auto result = appConfig().load(dir.value + "/config.yaml", [] {
         logLine("Config file not found, creating a default one...");

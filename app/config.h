@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -65,6 +66,13 @@ Config& appConfig();
 // Start-up: finds or creates the data directory, reads or creates
 // config.yaml, fills appConfig(). Ends the program on failure.
 void InitConfig();
+
+// Removes the temporary files that saves interrupted by a kill left in the
+// data directory (only names of the form ".config.yaml.XXXXXX"). Files
+// younger than `minimumAge` may belong to a save of another instance that is
+// still under way, and stay.
+void removeLeftoverSaves(const std::string& dataDir,
+                         std::chrono::seconds minimumAge = std::chrono::seconds(60));
 
 // Save one setting of the process-wide record: store, record, then file.
 Error SaveVideoPath(const std::string& path);

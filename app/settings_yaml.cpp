@@ -11,6 +11,8 @@
 #include <regex>
 #include <vector>
 
+#include "app/yaml_alias_budget.h"
+
 namespace tessel {
 namespace {
 
@@ -182,6 +184,7 @@ bool naturalKeyLess(const std::string& a, const std::string& b) {
 }
 
 Result<SettingsTree> parseSettingsYaml(const std::string& text) {
+    if (Error tooLarge = checkAliasExpansion(text)) return Result<SettingsTree>::fail(*tooLarge);
     try {
         YAML::Node root = YAML::Load(text);
         if (root.IsNull()) return Result<SettingsTree>::ok(SettingsTree::object());

@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Language: ko\nSERVER:\n  Port: 1\n"},
         LoadCase{"unsupported language kept", std::string("language: fr\n"), "", 19790, "fr", "language: fr\n"},
         LoadCase{"number as language", std::string("language: 42\n"), "", 19790, "42", "language: 42\n"},
+        LoadCase{"an alias within the limit", std::string("base: &l en\nlanguage: *l\n"), "", 19790, "en",
+                 "base: &l en\nlanguage: *l\n"},
         LoadCase{"non-ASCII path", std::string("videopath:\n    path: /home/ann/视频\n"), "/home/ann/视频", 19790,
                  "zh-CN", "videopath:\n    path: /home/ann/视频\n"}),
     [](const auto& info) {
@@ -112,6 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsLoadFailure,
     ::testing::Values(FailureCase{"invalid_yaml", "language: [zh\n", Config::LoadFailure::Unreadable},
                       FailureCase{"top_level_list", "- a\n- b\n", Config::LoadFailure::Unreadable},
+                      // Five levels of ten aliases over a 60-character text:
+                      // about 300 bytes that would be 6 MB written out.
+                      FailureCase{"aliases_past_the_limit",
+                                  "a: &a \"" + std::string(60, 'x') + "\"\n"
+                                  "b: &b [*a,*a,*a,*a,*a,*a,*a,*a,*a,*a]\n"
+                                  "c: &c [*b,*b,*b,*b,*b,*b,*b,*b,*b,*b]\n"
+                                  "d: &d [*c,*c,*c,*c,*c,*c,*c,*c,*c,*c]\n"
+                                  "e: &e [*d,*d,*d,*d,*d,*d,*d,*d,*d,*d]\n"
+                                  "f: [*e,*e,*e,*e,*e,*e,*e,*e,*e,*e]\n",
+                                  Config::LoadFailure::Unreadable},
                       FailureCase{"port_letters", "server:\n  port: abc\n", Config::LoadFailure::Undecodable},
                       FailureCase{"port_mapping", "server:\n  port:\n    a: 1\n", Config::LoadFailure::Undecodable},
                       FailureCase{"server_not_mapping", "server: 5\n", Config::LoadFailure::Undecodable}),
