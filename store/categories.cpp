@@ -1,5 +1,6 @@
 #include "store/categories.h"
 
+#include "store/integer_column.h"
 #include "store/names.h"
 
 namespace tessel {
@@ -73,14 +74,12 @@ Result<int64_t> queryInt(Library& library, const char* sql, const std::vector<Sq
     return queryInt(*connection.value, sql, args);
 }
 
-Tag readTag(const Statement& row) {
-    return Tag{row.columnInt(0), row.columnText(1), row.columnInt(2)};
-}
-
 Result<std::vector<Tag>> queryTags(Library& library, const char* sql, int64_t id) {
     std::vector<Tag> tags;
     Error error = library.query(sql, {id}, [&](const Statement& row) -> Error {
-        tags.push_back(readTag(row));
+        auto sortOrder = readIntegerColumn(row, 2, "sort_order");
+        if (!sortOrder) return sortOrder.error;
+        tags.push_back(Tag{row.columnInt(0), row.columnText(1), sortOrder.value});
         return std::nullopt;
     });
     if (error) return Result<std::vector<Tag>>::fail(*error);
@@ -93,8 +92,10 @@ Result<OptionalList<Category>> getCategories(Library& library) {
     using Answer = Result<OptionalList<Category>>;
     std::vector<Category> categories;
     Error error = library.query(kSelectCategories, {}, [&](const Statement& row) -> Error {
+        auto sortOrder = readIntegerColumn(row, 3, "sort_order");
+        if (!sortOrder) return sortOrder.error;
         categories.push_back(
-            Category{row.columnInt(0), row.columnText(1), row.columnText(2), row.columnInt(3), {}});
+            Category{row.columnInt(0), row.columnText(1), row.columnText(2), sortOrder.value, {}});
         return std::nullopt;
     });
     if (error) return Answer::fail(*error);

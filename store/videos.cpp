@@ -1,7 +1,6 @@
 #include "store/videos.h"
 
-#include <charconv>
-#include <cmath>
+#include "store/integer_column.h"
 
 namespace tessel {
 
@@ -35,43 +34,13 @@ constexpr const char* kUpdateQuality =
 constexpr const char* kColumnNames[] = {
     "id", "title", "file_path", "vertical_screen", "quality_score", "can_play"};
 
-// A nullable integer column: NULL reads as 0; a text or real value counts
-// only when it is a whole number.
-Result<int64_t> readNullableInt(const Statement& row, int column) {
-    switch (row.columnType(column)) {
-        case SQLITE_NULL:
-            return Result<int64_t>::ok(0);
-        case SQLITE_INTEGER:
-            return Result<int64_t>::ok(row.columnInt(column));
-        default:
-            break;
-    }
-    const std::string text = row.columnText(column);
-    int64_t value = 0;
-    if (row.columnType(column) == SQLITE_FLOAT) {
-        double real = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
-        if (ec == std::errc() && std::trunc(real) == real && real >= -9.2e18 && real <= 9.2e18) {
-            return Result<int64_t>::ok(static_cast<int64_t>(real));
-        }
-    } else {
-        const char* first = text.data();
-        const char* last = text.data() + text.size();
-        if (first != last && *first == '+') ++first;
-        auto [end, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc() && end == last && first != last) return Result<int64_t>::ok(value);
-    }
-    return Result<int64_t>::fail("cannot read column " + std::string(kColumnNames[column]) +
-                                 " value \"" + text + "\" as an integer");
-}
-
 Error readVideo(const Statement& row, const ClipUrlBuilder& urlFor, Video& video) {
     video.id = row.columnInt(0);
     video.file_path = row.columnText(2);
     video.title = row.isNull(1) ? video.file_path : row.columnText(1);
     int64_t* targets[] = {&video.vertical_screen, &video.quality_score, &video.can_play};
     for (int column = 3; column < 6; ++column) {
-        auto value = readNullableInt(row, column);
+        auto value = readIntegerColumn(row, column, kColumnNames[column]);
         if (!value) return value.error;
         *targets[column - 3] = value.value;
     }

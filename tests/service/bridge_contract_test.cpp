@@ -90,6 +90,53 @@ TEST_F(BridgeContract, UnreadableRowFailsTheList) {
     }
 }
 
+// Categories and tags follow the same rule as clips: whole numbers in any
+// storage class read, anything else fails the list.
+TEST_F(BridgeContract, UnreadableSortOrderFailsCategoryAndTagLists) {
+    const int64_t clip = addClip("a.mp4", 1);
+    ok("AddCategory", {"C"});
+    const int64_t category = count("SELECT id FROM categories WHERE name = 'C'");
+    ok("AddTagToCategory", {category, "t"});
+    const int64_t tag = count("SELECT id FROM tags WHERE name = 't'");
+    ok("AddTagToVideo", {clip, tag});
+    struct Case {
+        const char* table;
+        const char* value;
+        std::string error;  // empty: the list reads, with the value 3
+    };
+    const Case cases[] = {
+        {"categories", "'3'", ""},
+        {"categories", "3.0", ""},
+        {"categories", "'zz'", "cannot read column sort_order value \"zz\" as an integer"},
+        {"categories", "2.5", "cannot read column sort_order value \"2.5\" as an integer"},
+        {"tags", "'3'", ""},
+        {"tags", "'zz'", "cannot read column sort_order value \"zz\" as an integer"},
+        {"tags", "2.5", "cannot read column sort_order value \"2.5\" as an integer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.value);
+        sql("UPDATE categories SET sort_order = 1");
+        sql("UPDATE tags SET sort_order = 1");
+        sql(std::string("UPDATE ") + c.table + " SET sort_order = " + c.value);
+        const bool tagsOnly = std::string(c.table) == "tags";
+        for (const char* method : {"GetCategories", "GetVideoTags"}) {
+            if (!tagsOnly && std::string(method) == "GetVideoTags") continue;
+            Reply reply = std::string(method) == "GetCategories" ? call(method) : call(method, {clip});
+            if (c.error.empty()) {
+                EXPECT_FALSE(reply.error.has_value()) << method;
+                const json& first = reply.result.at(0);
+                const json& row = std::string(method) == "GetCategories" && tagsOnly
+                                      ? first.at("tags").at(0)
+                                      : first;
+                EXPECT_EQ(row.at("sort_order"), 3) << method;
+            } else {
+                EXPECT_EQ(reply.error, c.error) << method;
+                EXPECT_TRUE(reply.result.is_null()) << method;
+            }
+        }
+    }
+}
+
 // What the page receives keeps every record's keys in their fixed order.
 TEST_F(BridgeContract, RecordsCrossWithKeysInTheirFixedOrder) {
     const int64_t clip = addClip("d/f.mp4", 1, 1, 5);
