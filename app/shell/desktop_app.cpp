@@ -104,8 +104,9 @@ void onActivate(GApplication* application, gpointer data) {
     if (shell->bridge) return;  // the window has been closed; the application is ending
     MainWindow window = createMainWindow(GTK_APPLICATION(application), shell->options.openExternal);
     shell->events.attach(window.view);
-    setAppEvents(&shell->events);
-    shell->bridge = new WebCallBridge(window.view, shell->dispatcher);
+    shell->bridge = new WebCallBridge(window.view, shell->dispatcher, [shell](const std::string& name) {
+        shell->events.subscribed(name);
+    });
     joinDesktop(shell, GTK_APPLICATION(application), window);
     if (shell->options.onWindowCreated) shell->options.onWindowCreated(window);
     // The web process starts with the load: let it start while the window
@@ -178,6 +179,9 @@ int runDesktopApp(DesktopAppOptions options) {
     registerInterfaceScheme();
     if (shell->options.registerServices) shell->options.registerServices(shell->registry);
     registerMediaSession(shell);
+    // Installed before the service starts: an event its tasks send before
+    // the window exists is held for the page, not dropped.
+    setAppEvents(&shell->events);
     if (shell->options.serviceStartup) shell->options.serviceStartup();
     g_unix_signal_add(SIGINT, quitOnSignal, application);
     g_unix_signal_add(SIGTERM, quitOnSignal, application);

@@ -9,6 +9,23 @@
 namespace tessel {
 namespace {
 
+// The page gets a failure's text through a C string, which would end at a
+// NUL character: each one is shown as U+2400 (SYMBOL FOR NULL) instead, so
+// the whole text arrives.
+std::string failureText(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        if (c == '\0') shown += "\u2400";
+        else shown += c;
+    }
+    return shown;
+}
+
+void replyFailure(WebKitScriptMessageReply* reply, const std::string& text) {
+    webkit_script_message_reply_return_error_message(reply, failureText(text).c_str());
+}
+
 // A reply that is owed to the page. Answered and released on the main
 // thread, whichever thread lets go of it.
 class PendingReply {
@@ -28,7 +45,7 @@ class PendingReply {
     // Main thread only.
     void answer(const CallOutcome& outcome) {
         if (outcome.error) {
-            webkit_script_message_reply_return_error_message(reply_, outcome.error->c_str());
+            replyFailure(reply_, *outcome.error);
             return;
         }
         GObjectPtr<JSCValue> text(jsc_value_new_string(context_, outcome.resultJson.c_str()));
@@ -47,8 +64,9 @@ bool showsInterfacePage(WebKitWebView* view) {
     return uri && g_str_has_prefix(uri, kStartPage);
 }
 
-WebCallBridge::WebCallBridge(WebKitWebView* view, CallDispatcher& dispatcher)
-    : view_(view), dispatcher_(dispatcher) {
+WebCallBridge::WebCallBridge(WebKitWebView* view, CallDispatcher& dispatcher,
+                             SubscriptionListener onSubscribed)
+    : view_(view), dispatcher_(dispatcher), onSubscribed_(std::move(onSubscribed)) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
                                                                            nullptr);
@@ -77,9 +95,16 @@ void WebCallBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         webkit_script_message_reply_return_value(reply, none.get());
         return;
     }
+    if (parsed.is_object() && parsed.contains("subscribed")) {
+        const auto& name = parsed["subscribed"];
+        if (name.is_string() && onSubscribed_) onSubscribed_(name.get<std::string>());
+        GObjectPtr<JSCValue> none(jsc_value_new_null(jsc_value_get_context(message)));
+        webkit_script_message_reply_return_value(reply, none.get());
+        return;
+    }
     auto request = parseCallRequest(parsed);
     if (request.error) {
-        webkit_script_message_reply_return_error_message(reply, request.error->c_str());
+        replyFailure(reply, *request.error);
         return;
     }
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));

@@ -1,7 +1,9 @@
 // The page's side of the desktop shell: calls into the back end and events
 // from it. Calls travel as script messages to the handler "tessel"; the
 // back end answers each with the result as JSON text, or fails it with the
-// error's text. Events arrive through window.__tessel.emit(name, data);
+// error's text. Events arrive through window.__tessel.emit(name, data); a
+// first subscriber to a name sends {subscribed: name} so that the shell
+// hands over events of that name that arrived before anyone listened;
 // window.__tessel also offers call and on to scripts run in the page.
 
 const HANDLER = 'tessel'
@@ -67,27 +69,38 @@ export function call(service, method, ...args) {
 }
 
 // Subscribes to a back-end event. The callback gets { name, data } for each
-// event of that name emitted after this call. Returns the unsubscribe
-// function.
+// event of that name emitted after this call, and for those the back end
+// emitted earlier while nobody on the page listened to that name (the shell
+// holds them until a first subscriber tells it it is there). Returns the
+// unsubscribe function.
 export function on(eventName, callback) {
   let callbacks = subscribers.get(eventName)
+  const first = !callbacks
   if (!callbacks) {
     callbacks = new Set()
     subscribers.set(eventName, callbacks)
   }
   const entry = (event) => callback(event)
   callbacks.add(entry)
+  if (first) announceSubscription(eventName)
   return () => {
     callbacks.delete(entry)
     if (callbacks.size === 0 && subscribers.get(eventName) === callbacks) subscribers.delete(eventName)
   }
 }
 
-// Delivers one event to its subscribers; an event nobody listens to is
-// dropped. A throwing subscriber is logged and does not stop the others.
+function announceSubscription(eventName) {
+  const handler = messageHandler()
+  if (!handler) return
+  Promise.resolve(handler.postMessage({ subscribed: eventName })).catch(() => {})
+}
+
+// Delivers one event to its subscribers and tells whether anyone listened;
+// the page drops an event nobody listens to (the shell keeps it). A
+// throwing subscriber is logged and does not stop the others.
 export function emit(name, data = null) {
   const callbacks = subscribers.get(name)
-  if (!callbacks) return
+  if (!callbacks) return false
   for (const callback of [...callbacks]) {
     try {
       callback({ name, data: data === undefined ? null : data })
@@ -95,6 +108,7 @@ export function emit(name, data = null) {
       console.error(`Failed to handle event ${name}:`, e)
     }
   }
+  return true
 }
 
 if (globalThis.window) {

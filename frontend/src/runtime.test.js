@@ -138,6 +138,20 @@ describe('on', () => {
     expect(seen).toEqual([1, 3])
   })
 
+  it('tells the shell of a first subscriber to a name, and tells the shell whether an event was heard', () => {
+    const bridge = fakeHandler()
+    expect(emit('late', 1)).toBe(false)
+    const offA = on('late', () => {})
+    const offB = on('late', () => {})
+    expect(bridge.messages).toEqual([{ subscribed: 'late' }])
+    expect(window.__tessel.emit('late', 2)).toBe(true)
+    offA()
+    offB()
+    on('late', () => {})()
+    expect(bridge.messages).toEqual([{ subscribed: 'late' }, { subscribed: 'late' }])
+    expect(emit('late', 3)).toBe(false)
+  })
+
   it('keeps one subscription when the same callback subscribes twice and is unsubscribed once', () => {
     const seen = []
     const callback = (e) => seen.push(e.data)
