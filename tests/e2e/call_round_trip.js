@@ -18,12 +18,17 @@ const failures = {
   count: await failure(call('AppService', 'SetServerPort', 1, 2)),
   type: await failure(call('AppService', 'SetServerPort', '8080')),
   unknown: await failure(call('AppService', 'NoSuchOperation')),
+  nul: await failure(call('TesselTest', 'Fail', 'a\u0000b')),
+  language: await failure(call('AppService', 'SetLanguage', 'en\u0000')),
 }
 assert(failures.own === '分类名称已存在', failures.own)
 assert(failures.service === 'invalid port: must be between 1 and 65535', failures.service)
 assert(failures.count === 'AppService.SetServerPort: expected 1 argument, got 2', failures.count)
 assert(failures.type === 'AppService.SetServerPort: argument 1: expected integer, got string', failures.type)
 assert(failures.unknown === 'unknown method: AppService.NoSuchOperation', failures.unknown)
+// A NUL in a failure's text shows as U+2400 and the text goes on after it.
+assert(failures.nul === 'a\u2400b', JSON.stringify(failures.nul))
+assert(failures.language === 'unsupported language: en\u2400', JSON.stringify(failures.language))
 
 assert(await call('TesselTest', 'MainThreadFree'), 'a call ran on the main thread')
 assert((await call('AppService', 'CheckLanguage')) === 'zh-CN', 'default language')

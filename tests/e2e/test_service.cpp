@@ -4,9 +4,18 @@
 #include <sys/wait.h>
 #include <webkit/webkit.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <map>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/desktop/dropped_items.h"
 #include "app/events.h"
@@ -65,6 +74,109 @@ nlohmann::json runCommand(const std::vector<std::string>& argv) {
     return result;
 }
 
+std::string linkTarget(const std::string& path) {
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// Every process below this one, found through the parents that /proc gives.
+std::vector<pid_t> descendants() {
+    std::map<pid_t, std::vector<pid_t>> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        children[parent].push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> queue = {getpid()};
+    while (!queue.empty()) {
+        const pid_t next = queue.back();
+        queue.pop_back();
+        for (pid_t child : children[next]) {
+            found.push_back(child);
+            queue.push_back(child);
+        }
+    }
+    return found;
+}
+
+// Descriptors that a child process holds and that are also open here (the
+// same socket, pipe or file), other than the standard three streams, which
+// children inherit on purpose. Each as "PID (NAME) fd N: TARGET".
+std::vector<std::string> descriptorsSharedWithChildren() {
+    std::set<std::string> ours;
+    std::set<std::string> standard;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const std::string target = linkTarget(entry.path());
+        const int fd = std::stoi(entry.path().filename());
+        (fd <= 2 ? standard : ours).insert(target);
+    }
+    std::vector<std::string> shared;
+    for (pid_t child : descendants()) {
+        const std::string dir = "/proc/" + std::to_string(child);
+        std::ifstream commFile(dir + "/comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir + "/fd", error)) {
+            const std::string target = linkTarget(entry.path());
+            if (target.empty() || standard.count(target) || !ours.count(target)) continue;
+            if (target.rfind("/dev/", 0) == 0 || target.rfind("anon_inode:", 0) == 0) continue;
+            shared.push_back(std::to_string(child) + " (" + comm + ") fd " +
+                             entry.path().filename().string() + ": " + target);
+        }
+    }
+    return shared;
+}
+
+// A helper process that opens `count` connections to the port, sends
+// nothing on them and holds them until this process ends. It raises its own
+// descriptor limit to the hard one first, whatever this process set.
+constexpr const char* kIdleClients = R"(
+import os, resource, socket, sys, time
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+port, count = int(sys.argv[1]), int(sys.argv[2])
+held = []
+for _ in range(count):
+    client = socket.socket()
+    client.connect(("127.0.0.1", port))
+    held.append(client)
+print("ready", len(held), flush=True)
+parent = os.getppid()
+while os.getppid() == parent:
+    time.sleep(0.5)
+)";
+
+Result<int64_t> holdIdleConnections(int64_t port, int64_t count) {
+    const std::string portText = std::to_string(port), countText = std::to_string(count);
+    const char* argv[] = {"python3", "-c", kIdleClients, portText.c_str(), countText.c_str(),
+                          nullptr};
+    GErrorSlot error;
+    int out = -1;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
+                                  nullptr, nullptr, nullptr, nullptr, &out, nullptr, error.out())) {
+        GErrorPtr failure = error.take();
+        return Result<int64_t>::fail(failure ? failure->message : "cannot start the helper");
+    }
+    std::string line;
+    char c;
+    while (read(out, &c, 1) == 1 && c != '\n') line += c;
+    close(out);
+    if (line.rfind("ready ", 0) != 0) return Result<int64_t>::fail("helper said: " + line);
+    return Result<int64_t>::ok(std::stoll(line.substr(6)));
+}
+
 bool safeName(const std::string& name) {
     if (name.empty()) return false;
     for (char c : name)
@@ -87,6 +199,15 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
         emitter.join();
         return true;
     });
+    registry.add("TesselTest", "DescriptorsSharedWithChildren",
+                 [] { return descriptorsSharedWithChildren(); });
+    registry.add("TesselTest", "LimitDescriptors", [](int64_t limit) {
+        rlimit descriptors{};
+        getrlimit(RLIMIT_NOFILE, &descriptors);
+        descriptors.rlim_cur = static_cast<rlim_t>(limit);
+        return setrlimit(RLIMIT_NOFILE, &descriptors) == 0;
+    });
+    registry.add("TesselTest", "HoldIdleConnections", holdIdleConnections);
     registry.add("TesselTest", "IsFullscreen", [] { return isFullscreen(); });
     registry.add("TesselTest", "ToggleFullscreen", [] { return toggleFullscreen(); });
     registry.add("TesselTest", "WindowSize", [&state] {

@@ -1,0 +1,7 @@
+# One clip, so that the page streams from the clip server.
+set -eu
+source "$(dirname "$0")/clips.sh"
+clips=$1/clips
+mkdir -p "$clips"
+make_clip "$clips/clip.mp4" 320x240 3
+write_settings "$1" "$clips"
