@@ -18,9 +18,15 @@ await click('.control-playlist')
 const row = await waitFor(() => document.querySelector('.playlist-item'))
 row.click()
 const video = () => document.querySelector('#player video')
-await waitFor(() => video()?.currentTime > 0.3, 20000)
+const describe = (error) => {
+  const v = video()
+  return new Error(`${error.message}: src ${v?.src} paused ${v?.paused} ready ${v?.readyState} network ${v?.networkState} error ${v?.error?.message} t ${v?.currentTime}`)
+}
+await waitFor(() => video()?.currentTime > 0.3, 20000).catch((error) => { throw describe(error) })
 // And once more after a second flood.
 assert((await call('TesselTest', 'HoldIdleConnections', port, 1100)) === 1100, 'second flood')
+// The clip may have ended meanwhile: play it again from the start.
 video().currentTime = 0
-await waitFor(() => video().currentTime > 0.3, 20000)
+await video().play()
+await waitFor(() => video().currentTime > 0.3, 20000).catch((error) => { throw describe(error) })
 return { port, held, clip: clips[0].file_path }

@@ -110,9 +110,9 @@ std::vector<pid_t> descendants() {
     return found;
 }
 
-// Descriptors that a child process holds and that are also open here (the
-// same socket, pipe or file), other than the standard three streams, which
-// children inherit on purpose. Each as "PID (NAME) fd N: TARGET".
+// Sockets and files that a child process holds and that are also open here,
+// other than the standard three streams, which children inherit on purpose.
+// Each as "PID (NAME) fd N: TARGET".
 std::vector<std::string> descriptorsSharedWithChildren() {
     std::set<std::string> ours;
     std::set<std::string> standard;
@@ -131,7 +131,13 @@ std::vector<std::string> descriptorsSharedWithChildren() {
         for (const auto& entry : std::filesystem::directory_iterator(dir + "/fd", error)) {
             const std::string target = linkTarget(entry.path());
             if (target.empty() || standard.count(target) || !ours.count(target)) continue;
-            if (target.rfind("/dev/", 0) == 0 || target.rfind("anon_inode:", 0) == 0) continue;
+            // WebKit hands its processes shared memory and pipes of its own
+            // on purpose; what the program itself opens are sockets and files.
+            if (target.rfind("socket:", 0) != 0 &&
+                (target.front() != '/' || target.rfind("/memfd:", 0) == 0 ||
+                 target.rfind("/dev/", 0) == 0)) {
+                continue;
+            }
             shared.push_back(std::to_string(child) + " (" + comm + ") fd " +
                              entry.path().filename().string() + ": " + target);
         }
@@ -164,8 +170,13 @@ Result<int64_t> holdIdleConnections(int64_t port, int64_t count) {
                           nullptr};
     GErrorSlot error;
     int out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
-                                  nullptr, nullptr, nullptr, nullptr, &out, nullptr, error.out())) {
+    // A direct child (not reaped through an intermediate one), so that it
+    // sees this process end.
+    GPid pid = 0;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH |
+                                                           G_SPAWN_DO_NOT_REAP_CHILD),
+                                  nullptr, nullptr, &pid, nullptr, &out, nullptr, error.out())) {
         GErrorPtr failure = error.take();
         return Result<int64_t>::fail(failure ? failure->message : "cannot start the helper");
     }
