@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/config.h"
 #include "app/desktop/dropped_items.h"
 #include "app/events.h"
 #include "app/shell/desktop.h"
@@ -110,6 +111,16 @@ std::vector<pid_t> descendants() {
     return found;
 }
 
+bool startsWithFolder(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.rfind(folder + "/", 0) == 0;
+}
+
+bool isProgramFile(const std::string& path) {
+    const char* configHome = g_getenv("XDG_CONFIG_HOME");
+    return startsWithFolder(path, configHome ? configHome : "") ||
+           startsWithFolder(path, appConfig().videoPath());
+}
+
 // Sockets and files that a child process holds and that are also open here,
 // other than the standard three streams, which children inherit on purpose.
 // Each as "PID (NAME) fd N: TARGET".
@@ -131,13 +142,10 @@ std::vector<std::string> descriptorsSharedWithChildren() {
         for (const auto& entry : std::filesystem::directory_iterator(dir + "/fd", error)) {
             const std::string target = linkTarget(entry.path());
             if (target.empty() || standard.count(target) || !ours.count(target)) continue;
-            // WebKit hands its processes shared memory and pipes of its own
-            // on purpose; what the program itself opens are sockets and files.
-            if (target.rfind("socket:", 0) != 0 &&
-                (target.front() != '/' || target.rfind("/memfd:", 0) == 0 ||
-                 target.rfind("/dev/", 0) == 0)) {
-                continue;
-            }
+            // What the program itself opens are sockets and files in its data
+            // directory and clip folder; WebKit hands its processes shared
+            // memory, pipes and files of its own on purpose.
+            if (target.rfind("socket:", 0) != 0 && !isProgramFile(target)) continue;
             shared.push_back(std::to_string(child) + " (" + comm + ") fd " +
                              entry.path().filename().string() + ": " + target);
         }
