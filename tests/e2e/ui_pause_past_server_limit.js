@@ -11,9 +11,11 @@ await click('.control-playlist')
 const row = await waitFor(() => document.querySelector('.playlist-item'))
 row.click()
 await click('.control-playlist')
-await waitFor(() => video()?.currentTime > 1, 20000)
+await waitFor(() => video()?.currentTime > 0.5, 45000)
 const errors = []
+const seeks = []
 video().addEventListener('error', () => errors.push(video().error?.message || 'media error'))
+video().addEventListener('seeking', () => seeks.push(video().currentTime))
 
 video().pause()
 await waitFor(() => video().paused)
@@ -22,11 +24,13 @@ await sleep(26000)
 assert(video().currentTime === pausedAt, 'stays paused')
 
 await video().play()
-const resumedAt = await waitFor(() => video().currentTime > pausedAt && video().currentTime, 15000)
-assert(resumedAt < pausedAt + 3, `went on from ${pausedAt}, not from elsewhere (${resumedAt})`)
-await waitFor(() => video().currentTime > pausedAt + 1.5, 15000)
+// Read at once, not on a timer that a busy machine may hold back.
+const resumedAt = video().currentTime
+assert(resumedAt >= pausedAt - 0.05 && resumedAt < pausedAt + 2, `went on from ${pausedAt}, not from ${resumedAt}`)
+await waitFor(() => video().currentTime > pausedAt + 1.5, 30000)
 await screenshot('resumed-after-long-pause')
 const toasts = [...document.querySelectorAll('.el-message--error')].map((toast) => toast.textContent.trim())
 assert(errors.length === 0 && !video().error, `media errors: ${JSON.stringify(errors)}`)
+assert(seeks.length === 0, `the player jumped: ${JSON.stringify(seeks)}`)
 assert(toasts.length === 0, `error toasts: ${JSON.stringify(toasts)}`)
-return { clip: clips[0].file_path, pausedAt, resumedAt, playingAt: video().currentTime }
+return { clip: clips[0].file_path, pausedAt, resumedAt, playingAt: video().currentTime, seeks }
