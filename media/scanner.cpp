@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "media/clean_path.h"
 #include "media/clip_name.h"
 #include "media/folder_walk.h"
+#include "store/batch_writer.h"
 
 namespace tessel {
 
@@ -19,8 +21,12 @@ constexpr const char* kInsertClip =
     "INSERT INTO videos (title, file_path, created_at, updated_at) VALUES (?, ?, "
     "strftime('%s', 'now'), strftime('%s', 'now'))";
 constexpr const char* kListClips = "SELECT id, file_path FROM videos";
+// A row whose can_play already holds the value is not written at all; the
+// test runs when the row is written, so the value a scan writes last still
+// stands when two scans overlap.
 constexpr const char* kUpdateCanPlay =
-    "UPDATE videos SET can_play = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
+    "UPDATE videos SET can_play = ?1, updated_at = strftime('%s', 'now') WHERE id = ?2 AND "
+    "can_play IS NOT ?1";
 
 __attribute__((format(printf, 2, 3))) void printLine(std::FILE* out, const char* format, ...) {
     va_list args;
@@ -36,17 +42,18 @@ struct StatementFinalizer {
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 // One scan's statements, prepared once on one borrowed connection and reset
-// between uses. Each statement runs outside any transaction, so every
-// write commits on its own.
+// between uses. Reads run outside any transaction; writes go through the
+// batch writer on the same connection.
 class ScanStatements {
 public:
-    explicit ScanStatements(Library& library) : library_(library) {
+    explicit ScanStatements(Library& library) {
         auto borrowed = library.acquire();
         if (!borrowed) {
             openError_ = *borrowed.error;
             return;
         }
         connection_ = std::move(borrowed.value);
+        writer_.emplace(library, connection_->raw());
     }
 
     Result<sqlite3_stmt*> get(StatementHandle& slot, const char* sql) {
@@ -65,15 +72,16 @@ public:
 
     std::string errorText() const { return sqlite3_errmsg(connection_->raw()); }
 
-    // Each write waits for its turn among the program's writers.
-    Library::WriteTurn writeTurn() { return Library::WriteTurn(library_); }
+    // Absent when no connection could be had: then no look-up succeeds and
+    // the pass's query fails, so nothing is ever written.
+    std::optional<BatchWriter>& writer() { return writer_; }
 
-    StatementHandle lookUp, insert, list, update;
+    StatementHandle lookUp, list;
 
 private:
-    Library& library_;
     std::string openError_;
     Library::ConnectionPtr connection_;
+    std::optional<BatchWriter> writer_;
 };
 
 void bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
@@ -91,20 +99,11 @@ void addClipIfNew(ScanStatements& statements, const std::string& relativePath,
     sqlite3_reset(lookUp.value);
     if (found != SQLITE_DONE) return;
 
-    auto insert = statements.get(statements.insert, kInsertClip);
-    if (!insert) {
-        printLine(out, "Error inserting video %s: %s\n", relativePath.c_str(),
-                  insert.error->c_str());
-        return;
-    }
-    bindText(insert.value, 1, title);
-    bindText(insert.value, 2, relativePath);
-    Library::WriteTurn turn = statements.writeTurn();
-    if (sqlite3_step(insert.value) != SQLITE_DONE) {
-        const std::string error = statements.errorText();
-        printLine(out, "Error inserting video %s: %s\n", relativePath.c_str(), error.c_str());
-    }
-    sqlite3_reset(insert.value);
+    statements.writer()->add(kInsertClip, {title, relativePath},
+                             [out, relativePath](const std::string& error) {
+                                 printLine(out, "Error inserting video %s: %s\n",
+                                           relativePath.c_str(), error.c_str());
+                             });
 }
 
 struct CanPlayUpdate {
@@ -148,23 +147,16 @@ void updateCanPlayStatus(ScanStatements& statements,
     }
     sqlite3_reset(list.value);
 
+    BatchWriter& writer = *statements.writer();
     for (const CanPlayUpdate& change : updates) {
-        auto update = statements.get(statements.update, kUpdateCanPlay);
-        if (!update) {
-            printLine(out, "Error updating can_play for video %lld: %s\n",
-                      static_cast<long long>(change.id), update.error->c_str());
-            continue;
-        }
-        sqlite3_bind_int(update.value, 1, change.canPlay);
-        sqlite3_bind_int64(update.value, 2, change.id);
-        Library::WriteTurn turn = statements.writeTurn();
-        if (sqlite3_step(update.value) != SQLITE_DONE) {
-            const std::string error = statements.errorText();
-            printLine(out, "Error updating can_play for video %lld: %s\n",
-                      static_cast<long long>(change.id), error.c_str());
-        }
-        sqlite3_reset(update.value);
+        writer.add(kUpdateCanPlay, {int64_t{change.canPlay}, change.id},
+                   [out, id = change.id](const std::string& error) {
+                       printLine(out, "Error updating can_play for video %lld: %s\n",
+                                 static_cast<long long>(id), error.c_str());
+                   });
+        writer.flushIfDue();
     }
+    writer.flush();
 }
 
 }  // namespace
@@ -177,6 +169,7 @@ void scanFolder(const Config& config, Library& library, std::FILE* out) {
     ScanStatements statements(library);
     std::unordered_set<std::string> seen;
     const Error walkError = walkFolder(cleanPath(folder), [&](const WalkEntry& entry) {
+        if (statements.writer()) statements.writer()->flushIfDue();
         if (entry.isDirectory || !hasClipExtension(entry.name)) return;
         // The walk builds relative paths from the names it lists, so forming
         // one cannot fail here.
@@ -187,6 +180,8 @@ void scanFolder(const Config& config, Library& library, std::FILE* out) {
         seen.insert(relativePath);
         addClipIfNew(statements, relativePath, clipTitle(entry.name), out);
     });
+    // The walk's own failure is printed after those of its inserts.
+    if (statements.writer()) statements.writer()->flush();
     if (walkError) printLine(out, "Error scanning video directory: %s\n", walkError->c_str());
     updateCanPlayStatus(statements, seen, out);
 }

@@ -13,21 +13,28 @@ Statement::~Statement() {
     if (stmt_) sqlite3_finalize(stmt_);
 }
 
-Error Statement::bind(const std::vector<SqlValue>& values) {
+int bindValues(sqlite3_stmt* stmt, const std::vector<SqlValue>& values) {
     for (size_t i = 0; i < values.size(); ++i) {
         int index = static_cast<int>(i) + 1;
         int rc = std::visit(
             [&](const auto& v) -> int {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, std::nullptr_t>) return sqlite3_bind_null(stmt_, index);
-                else if constexpr (std::is_same_v<T, int64_t>) return sqlite3_bind_int64(stmt_, index, v);
+                if constexpr (std::is_same_v<T, std::nullptr_t>)
+                    return sqlite3_bind_null(stmt, index);
+                else if constexpr (std::is_same_v<T, int64_t>)
+                    return sqlite3_bind_int64(stmt, index, v);
                 else
-                    return sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()),
+                    return sqlite3_bind_text(stmt, index, v.data(), static_cast<int>(v.size()),
                                              SQLITE_TRANSIENT);
             },
             values[i]);
-        if (rc != SQLITE_OK) return errorText();
+        if (rc != SQLITE_OK) return rc;
     }
+    return SQLITE_OK;
+}
+
+Error Statement::bind(const std::vector<SqlValue>& values) {
+    if (bindValues(stmt_, values) != SQLITE_OK) return errorText();
     return std::nullopt;
 }
 

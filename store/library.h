@@ -19,6 +19,9 @@ namespace tessel {
 // A value bound to a question mark, in the order of the question marks.
 using SqlValue = std::variant<std::nullptr_t, int64_t, std::string>;
 
+// Binds the values to the question marks in order; SQLite's result code.
+int bindValues(sqlite3_stmt* stmt, const std::vector<SqlValue>& values);
+
 // One prepared statement over a borrowed connection; finalized on destruction.
 class Statement {
 public:

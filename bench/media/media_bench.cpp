@@ -1,21 +1,25 @@
 // The media side of the benchmarks, one job per invocation:
 //   media_bench server FOLDER PORT     serve clips until killed
 //   media_bench scan FOLDER DB         one scan; prints seconds
-//   media_bench sql DB LIST            the scan's statements alone for the
-//                                      relative paths in LIST; prints seconds
+//   media_bench scan-rating FOLDER DB  one scan while ratings are saved;
+//                                      prints seconds, saves, median and
+//                                      longest wait of a save (ms)
+//   media_bench tables DB              creates the library's tables
 //   media_bench walk FOLDER            the walk alone; prints seconds
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <unordered_set>
+#include <thread>
 #include <vector>
 
 #include "media/folder_walk.h"
 #include "media/scanner.h"
 #include "media/video_server.h"
+#include "store/videos.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,53 +44,50 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The same statements as a scan, each committing on its own, without the walk.
-void runStatementsAlone(const std::string& db, const std::string& list) {
-    sqlite3* handle = nullptr;
-    sqlite3_open(db.c_str(), &handle);
-    sqlite3_busy_timeout(handle, 5000);
-    std::vector<std::string> paths;
-    std::ifstream in(list);
-    for (std::string line; std::getline(in, line);) paths.push_back(line);
-    std::unordered_set<std::string> seen(paths.begin(), paths.end());
-    sqlite3_stmt *lookUp, *insert, *select, *update;
-    sqlite3_prepare_v2(handle, "SELECT id FROM videos WHERE file_path = ?", -1, &lookUp, nullptr);
-    sqlite3_prepare_v2(handle,
-                       "INSERT INTO videos (title, file_path, created_at, updated_at) VALUES (?, "
-                       "?, strftime('%s', 'now'), strftime('%s', 'now'))",
-                       -1, &insert, nullptr);
-    sqlite3_prepare_v2(handle, "SELECT id, file_path FROM videos", -1, &select, nullptr);
-    sqlite3_prepare_v2(handle,
-                       "UPDATE videos SET can_play = ?, updated_at = strftime('%s', 'now') WHERE "
-                       "id = ?",
-                       -1, &update, nullptr);
-    const auto start = Clock::now();
-    for (const auto& path : paths) {
-        sqlite3_bind_text(lookUp, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(lookUp);
-        sqlite3_reset(lookUp);
-        if (rc == SQLITE_DONE) {
-            sqlite3_bind_text(insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, path.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+// One scan while another thread saves a rating every 20 ms, as a user
+// rating clips during a long first scan would. Prints the scan's seconds,
+// the number of saves, their median and longest wait, and the median of the
+// same save once the scan is over (milliseconds).
+int scanWhileRating(const std::string& folder, const std::string& db) {
+    tessel::Library library(db);
+    if (tessel::createTables(library)) return 1;
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    std::atomic<bool> scanning = true;
+    std::vector<double> waits;
+    std::thread rater([&] {
+        int64_t id = 1;
+        while (scanning) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const auto start = Clock::now();
+            const tessel::Error error = tessel::updateVideoQuality(library, id, id % 6);
+            const double waited = since(start) * 1000;
+            if (error) {
+                std::fprintf(stderr, "rating failed: %s\n", error->c_str());
+                continue;
+            }
+            waits.push_back(waited);
+            ++id;
         }
+    });
+    const auto start = Clock::now();
+    tessel::scanFolder(configFor(folder, 0), library, quiet);
+    const double seconds = since(start);
+    scanning = false;
+    rater.join();
+    // The same save on the library at rest, for comparison.
+    std::vector<double> idle;
+    for (int64_t id = 1; id <= 21; ++id) {
+        const auto saveStart = Clock::now();
+        tessel::updateVideoQuality(library, id, id % 6);
+        idle.push_back(since(saveStart) * 1000);
     }
-    std::vector<std::pair<sqlite3_int64, int>> updates;
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        const std::string path(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)));
-        updates.emplace_back(sqlite3_column_int64(select, 0), seen.count(path) ? 1 : 0);
-    }
-    sqlite3_reset(select);
-    for (const auto& [id, canPlay] : updates) {
-        sqlite3_bind_int(update, 1, canPlay);
-        sqlite3_bind_int64(update, 2, id);
-        sqlite3_step(update);
-        sqlite3_reset(update);
-    }
-    std::printf("%.3f\n", since(start));
-    for (auto* stmt : {lookUp, insert, select, update}) sqlite3_finalize(stmt);
-    sqlite3_close(handle);
+    std::sort(waits.begin(), waits.end());
+    std::sort(idle.begin(), idle.end());
+    const double median = waits.empty() ? 0 : waits[waits.size() / 2];
+    const double longest = waits.empty() ? 0 : waits.back();
+    std::printf("%.3f %zu %.1f %.1f %.1f\n", seconds, waits.size(), median, longest,
+                idle[idle.size() / 2]);
+    return 0;
 }
 
 }  // namespace
@@ -108,11 +109,10 @@ int main(int argc, char** argv) {
         std::printf("%.3f\n", since(start));
         return 0;
     }
-    if (job == "sql" && argc == 4) {
+    if (job == "scan-rating" && argc == 4) return scanWhileRating(argv[2], argv[3]);
+    if (job == "tables" && argc == 3) {
         tessel::Library library(argv[2]);
-        if (tessel::createTables(library)) return 1;
-        runStatementsAlone(argv[2], argv[3]);
-        return 0;
+        return tessel::createTables(library) ? 1 : 0;
     }
     if (job == "walk") {
         long long entries = 0;

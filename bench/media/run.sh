@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Clip server and scanner benchmarks, each side by side with its reference
-# measured in the same run: nginx (sendfile on) for serving, the scan's SQL
-# statements alone and `find` for scanning. Prints ratios.
+# measured in the same run: nginx (sendfile on) for serving; for scanning,
+# the same inserts in one transaction by the sqlite3 shell, and `find`.
+# Prints ratios.
 #   bash bench/media/run.sh BUILD_DIR
-# PARTS=serve or PARTS=scan runs one half; BENCH_TMPDIR puts the work files
-# elsewhere (for example /dev/shm, where a commit costs no disk flush and
-# the scan's own cost shows against its statements).
+# PARTS=serve or PARTS=scan runs one half; BENCH_TMPDIR puts the serving
+# files elsewhere, SCAN_TMPDIR the scan's (default /var/tmp: a real disk).
 set -euo pipefail
 BUILD_DIR=$(realpath "${1:-build}")
 BENCH="$BUILD_DIR/media_bench"
 LOAD="$BUILD_DIR/media_load_client"
-command -v nginx >/dev/null || apt-get install -y nginx-light >/dev/null
 [ -x "$BENCH" ] && [ -x "$LOAD" ] || cmake --build "$BUILD_DIR" --target media_bench media_load_client
 
 PARTS=${PARTS:-serve scan}
+if [[ $PARTS == *serve* ]]; then
+  command -v nginx >/dev/null || apt-get install -y nginx-light >/dev/null
+fi
 WORK=$(mktemp -d "${BENCH_TMPDIR:-/tmp}/tessel-media-bench-XXXXXX")
 PIDS=()
 cleanup() { for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$WORK"; }
@@ -96,28 +98,60 @@ rm -f "$WORK/clips/big.mp4"
 fi
 
 # --- Scanning ------------------------------------------------------------
-make_tree() {  # $1 folder, $2 number of clips, 100 per folder, 2 levels
+# On the machine's normal file system, where a commit waits for the disk: a
+# tmpfs would hide what batching the writes is for.
+[[ $PARTS == *scan* ]] || exit 0
+SCAN_WORK=$(mktemp -d "${SCAN_TMPDIR:-/var/tmp}/tessel-scan-bench-XXXXXX")
+trap 'cleanup; rm -rf "$SCAN_WORK"' EXIT
+echo "== scans in $SCAN_WORK ($(df --output=fstype "$SCAN_WORK" | tail -1)); load: $(uptime)"
+make_tree() {  # $1 folder, $2 number of empty clips, 100 per folder, 2 levels
     python3 - "$1" "$2" <<'PY'
 import os, sys
 root, count = sys.argv[1], int(sys.argv[2])
-with open(root + ".list", "w") as listing:
+with open(root + ".sql", "w") as sql:
+    sql.write("BEGIN;\n")
     for i in range(count):
         rel = f"d{i // 1000:03d}/e{(i // 100) % 10}/clip{i:06d}.mp4"
         os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
         open(os.path.join(root, rel), "w").close()
-        listing.write(rel + "\n")
+        sql.write("INSERT INTO videos (title, file_path, created_at, updated_at) VALUES "
+                  f"('clip{i:06d}', '{rel}', strftime('%s', 'now'), strftime('%s', 'now'));\n")
+    sql.write("COMMIT;\n")
 PY
 }
-[[ $PARTS == *scan* ]] || exit 0
-for N in 10000 50000; do
-    echo "== scan of $N clips"
-    make_tree "$WORK/tree$N" "$N"
-    find "$WORK/tree$N" > /dev/null
-    S1=$("$BENCH" scan "$WORK/tree$N" "$WORK/scan$N.db"); S2=$("$BENCH" scan "$WORK/tree$N" "$WORK/scan$N.db")
-    Q1=$("$BENCH" sql "$WORK/sql$N.db" "$WORK/tree$N.list"); Q2=$("$BENCH" sql "$WORK/sql$N.db" "$WORK/tree$N.list")
-    echo "first scan ${S1}s vs statements alone ${Q1}s: ratio $(ratio "$S1" "$Q1"); rescan ${S2}s vs ${Q2}s: ratio $(ratio "$S2" "$Q2") (target <= 1.1)"
+seconds_of() {  # runs the command, prints its wall time in seconds
+    local a b; a=$(date +%s.%N); "$@" > /dev/null; b=$(date +%s.%N)
+    python3 -c "print(f'{$b - $a:.3f}')"
+}
+reference() {  # $1 SQL file, $2 fresh database: the same inserts in one transaction
+    "$BENCH" tables "$2"
+    seconds_of sqlite3 "$2" ".read $1"
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+for N in 10000 100000; do
+    echo "== scan of $N empty clip files"
+    make_tree "$SCAN_WORK/tree$N" "$N"
+    find "$SCAN_WORK/tree$N" > /dev/null
+    firsts=(); rescans=(); refs=()
+    # Our first scan, the reference and our rescan take turns, three rounds.
+    for round in 1 2 3; do
+        rm -f "$SCAN_WORK"/*.db "$SCAN_WORK"/*.db-journal
+        firsts+=("$("$BENCH" scan "$SCAN_WORK/tree$N" "$SCAN_WORK/ours.db")")
+        refs+=("$(reference "$SCAN_WORK/tree$N.sql" "$SCAN_WORK/ref.db")")
+        rescans+=("$("$BENCH" scan "$SCAN_WORK/tree$N" "$SCAN_WORK/ours.db")")
+    done
+    F=$(median "${firsts[@]}"); R=$(median "${rescans[@]}"); Q=$(median "${refs[@]}")
+    echo "first scan ${F}s, rescan ${R}s, sqlite3 one-transaction inserts ${Q}s (medians of 3: ${firsts[*]} / ${rescans[*]} / ${refs[*]})"
+    echo "ratios: first scan $(ratio "$F" "$Q"), rescan $(ratio "$R" "$Q") (goal <= 1.5; bars at 100,000: first scan < 15 s, rescan < 5 s)"
+    if [[ $N == 100000 ]]; then
+        rm -f "$SCAN_WORK/rated.db"
+        read -r S SAVES MED LONGEST IDLE < <("$BENCH" scan-rating "$SCAN_WORK/tree$N" "$SCAN_WORK/rated.db")
+        echo "ratings saved during a first scan (${S}s): $SAVES saves, wait median ${MED} ms, longest ${LONGEST} ms; the same save at rest ${IDLE} ms"
+    fi
     time_find() { local a b; a=$(date +%s.%N); find "$1" > /dev/null; b=$(date +%s.%N); python3 -c "print(f'{$b-$a:.4f}')"; }
-    W=$("$BENCH" walk "$WORK/tree$N" | cut -d' ' -f1); F=$(time_find "$WORK/tree$N")
-    W=$("$BENCH" walk "$WORK/tree$N" | cut -d' ' -f1); F=$(time_find "$WORK/tree$N")
+    W=$("$BENCH" walk "$SCAN_WORK/tree$N" | cut -d' ' -f1); F=$(time_find "$SCAN_WORK/tree$N")
+    W=$("$BENCH" walk "$SCAN_WORK/tree$N" | cut -d' ' -f1); F=$(time_find "$SCAN_WORK/tree$N")
     echo "walk alone ${W}s vs find ${F}s: ratio $(ratio "$W" "$F") (target <= 1.5)"
+    rm -rf "$SCAN_WORK/tree$N" "$SCAN_WORK/tree$N.sql"
 done
+echo "load after the scans: $(uptime)"

@@ -147,33 +147,9 @@ nlohmann::json term(int64_t category, std::vector<int64_t> tags) {
     return {{"category_id", category}, {"tag_ids", tags}};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: service_bench DB_PATH SQLITE3 [CASE]\n");
-        return 2;
-    }
-    const std::string dbPath = argv[1];
-    const std::string sqlite3 = argv[2];
-    const std::string settingsPath = dbPath + ".config.yaml";
-
-    Library library(dbPath);
-    const auto generateStart = Clock::now();
-    generate(library);
-    std::printf("library: %d clips, %d categories x %d tags, %d links (generated in %.1f s)\n",
-                kClips, kCategories, kTagsPerCategory, kLinks,
-                std::chrono::duration<double>(Clock::now() - generateStart).count());
-
-    Config config;
-    config.load(settingsPath);
-    NoDesktop desktop;
-    AppService service(config, library, desktop, ServiceTasks{});
-    ServiceRegistry registry;
-    registerAppService(registry, service);
-
-    // Tags 1..20 belong to category 1, 21..40 to category 2, and so on.
-    const Case cases[] = {
+// Tags 1..20 belong to category 1, 21..40 to category 2, and so on.
+std::vector<Case> benchCases() {
+    return {
         {"GetVideoList", nullptr, 0},
         {"1 term", nlohmann::json::array({term(1, {1, 2, 3})}), 0},
         {"1 term, rating 3", nlohmann::json::array({term(1, {1, 2, 3})}), 3},
@@ -195,6 +171,54 @@ int main(int argc, char** argv) {
          1},
         {"rating 4 only", nlohmann::json::array(), 4},
     };
+}
+
+// The query of a case as the shell runs it.
+std::string caseSql(const Case& c) {
+    if (c.filters.is_null()) return kVideoListQuery;
+    std::vector<CategoryTagFilter> filters;
+    for (const auto& t : c.filters) filters.push_back(t.get<CategoryTagFilter>());
+    return inlineValues(composeFilteredQuery(filters, c.minRating));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The cases as JSON, for the page benchmark: name, filters, minRating, sql.
+    if (argc == 2 && std::string(argv[1]) == "--cases") {
+        nlohmann::json out = nlohmann::json::array();
+        for (const Case& c : benchCases())
+            out.push_back({{"name", c.name},
+                           {"filters", c.filters},
+                           {"minRating", c.minRating},
+                           {"sql", caseSql(c)}});
+        std::printf("%s\n", out.dump().c_str());
+        return 0;
+    }
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr,
+                     "usage: service_bench DB_PATH SQLITE3 [CASE] | service_bench --cases\n");
+        return 2;
+    }
+    const std::string dbPath = argv[1];
+    const std::string sqlite3 = argv[2];
+    const std::string settingsPath = dbPath + ".config.yaml";
+
+    Library library(dbPath);
+    const auto generateStart = Clock::now();
+    generate(library);
+    std::printf("library: %d clips, %d categories x %d tags, %d links (generated in %.1f s)\n",
+                kClips, kCategories, kTagsPerCategory, kLinks,
+                std::chrono::duration<double>(Clock::now() - generateStart).count());
+
+    Config config;
+    config.load(settingsPath);
+    NoDesktop desktop;
+    AppService service(config, library, desktop, ServiceTasks{});
+    ServiceRegistry registry;
+    registerAppService(registry, service);
+
+    const std::vector<Case> cases = benchCases();
 
     // "registry": the call as the bridge runs it today (arguments decoded,
     // result through a JSON document, then text). "direct": the same

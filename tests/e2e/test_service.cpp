@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -20,10 +21,14 @@
 #include "app/config.h"
 #include "app/desktop/dropped_items.h"
 #include "app/events.h"
+#include "app/service/json_text.h"
+#include "app/service/records.h"
 #include "app/shell/desktop.h"
 #include "app/shell/folder_drop.h"
 #include "app/shell/gobject_ptr.h"
 #include "app/shell/main_thread.h"
+#include "media/clip_url.h"
+#include "store/videos.h"
 
 namespace tessel::e2e {
 namespace {
@@ -253,6 +258,52 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
         std::lock_guard guard(state.lock);
         return state.externalUris;
     });
+    // Runs a command (found on PATH) to its end, its output read whole: the
+    // reference that page benchmarks time in turn with their own calls.
+    registry.add(
+        "TesselTest", "TimeCommand", [](std::vector<std::string> argv) -> Result<nlohmann::json> {
+            if (argv.empty()) return Result<nlohmann::json>::fail("no command given");
+            std::vector<char*> args;
+            for (std::string& arg : argv) args.push_back(arg.data());
+            args.push_back(nullptr);
+            gchar* outText = nullptr;
+            gchar* errText = nullptr;
+            int status = 0;
+            GErrorSlot error;
+            const auto start = std::chrono::steady_clock::now();
+            const bool ran =
+                g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                             &outText, &errText, &status, error.out());
+            GCharPtr out(outText), err(errText);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            if (!ran || !g_spawn_check_wait_status(status, nullptr))
+                return Result<nlohmann::json>::fail(argv[0] + " failed");
+            return Result<nlohmann::json>::ok(
+                {{"ms", ms}, {"bytes", out ? std::strlen(out.get()) : 0}});
+        });
+    // The back end's own stages of a clip list, on the program's library:
+    // the query read into records, then the JSON text (milliseconds).
+    registry.add("TesselTest", "ListStages",
+                 [](std::vector<CategoryTagFilter> filters, int64_t minRating) {
+                     using Clock = std::chrono::steady_clock;
+                     const int port = appConfig().effectivePort();
+                     const ClipUrlBuilder urlFor = [port](std::string_view filePath) {
+                         return buildClipUrl(port, filePath);
+                     };
+                     const auto start = Clock::now();
+                     auto videos = getFilteredVideos(appLibrary(), urlFor, filters, minRating);
+                     const auto queried = Clock::now();
+                     const std::string text = videoListJson(videos.value);
+                     const auto written = Clock::now();
+                     auto ms = [](auto from, auto to) {
+                         return std::chrono::duration<double, std::milli>(to - from).count();
+                     };
+                     return nlohmann::json{{"query", ms(start, queried)},
+                                           {"text", ms(queried, written)},
+                                           {"bytes", text.size()}};
+                 });
     registry.add("TesselTest", "Screenshot", [&state](std::string name) -> Result<std::string> {
         if (state.screenshotDir.empty())
             return Result<std::string>::fail("no --screenshot-dir given");

@@ -1,16 +1,22 @@
 #include "media/scanner.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "store/videos.h"
 #include "tests/media/temp_dir.h"
 
 namespace tessel {
@@ -222,6 +228,192 @@ TEST_F(ScannerTest, UnreadableSubfolderEndsTheWalkAndLaterClipsTurnUnplayable) {
                                                                {"b/inside.mp4", 0},
                                                                {"c.mp4", 0},
                                                                {"d/e.mkv", 0}}));
+}
+
+// Many empty clip files, 1,000 per folder, named so that walk order is
+// the order of their numbers.
+std::vector<std::string> makeEmptyClips(const std::string& root, int count) {
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        char relative[64];
+        std::snprintf(relative, sizeof relative, "d%03d/clip%06d.mp4", i / 1000, i);
+        if (i % 1000 == 0) {
+            std::filesystem::create_directories(
+                std::filesystem::path(root + "/" + relative).parent_path());
+        }
+        std::FILE* file = std::fopen((root + "/" + relative).c_str(), "w");
+        if (file) std::fclose(file);
+        paths.push_back(relative);
+    }
+    return paths;
+}
+
+int64_t countRows(Library& library, const std::string& sql) {
+    int64_t count = -1;
+    EXPECT_FALSE(library.query(sql, {}, [&](const Statement& row) {
+        count = row.columnInt(0);
+        return Error{};
+    }));
+    return count;
+}
+
+std::string integrityCheck(Library& library) {
+    std::string result;
+    EXPECT_FALSE(library.query("PRAGMA integrity_check", {}, [&](const Statement& row) {
+        result += row.columnText(0);
+        return Error{};
+    }));
+    return result;
+}
+
+// A trigger refuses one row in the middle of a batch, in each of the ways
+// SQLite knows: ABORT undoes the statement, FAIL stops it, ROLLBACK undoes
+// the whole transaction. Every other row of the batch is written, and the
+// refused one prints its line once.
+TEST_F(ScannerTest, RefusedRowInsideABatchLosesNoOtherRow) {
+    for (const char* kind : {"ABORT", "FAIL", "ROLLBACK"}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        for (const char* file : {"a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4"}) {
+            writeFile(clips() + "/" + file, "data");
+        }
+        setFolder(clips());
+        ASSERT_FALSE(
+            library_->exec(std::string("CREATE TRIGGER refuse_insert BEFORE INSERT ON videos "
+                                       "WHEN NEW.file_path = 'c.mp4' BEGIN SELECT RAISE(") +
+                           kind + ", 'refused'); END"));
+        EXPECT_EQ(scan(), "Scanning video directory: " + clips() +
+                              "\nError inserting video c.mp4: refused\n");
+        EXPECT_EQ(rows(), (std::vector<Row>{{1, "a.mp4", "a", 1, 0},
+                                            {2, "b.mp4", "b", 1, 0},
+                                            {3, "d.mp4", "d", 1, 0},
+                                            {4, "e.mp4", "e", 1, 0}}));
+
+        ASSERT_FALSE(library_->exec("DROP TRIGGER refuse_insert"));
+        ASSERT_FALSE(library_->exec(std::string("CREATE TRIGGER refuse_update BEFORE UPDATE OF "
+                                                "can_play ON videos WHEN NEW.id = 2 BEGIN SELECT "
+                                                "RAISE(") +
+                                    kind + ", 'refused'); END"));
+        for (const char* file : {"a.mp4", "b.mp4", "d.mp4"}) {
+            std::filesystem::remove(clips() + "/" + file);
+        }
+        EXPECT_EQ(scan(), "Scanning video directory: " + clips() +
+                              "\nError updating can_play for video 2: refused\n");
+        EXPECT_EQ(canPlayByPath(),
+                  (std::map<std::string, int64_t>{
+                      {"a.mp4", 0}, {"b.mp4", 1}, {"c.mp4", 1}, {"d.mp4", 0}, {"e.mp4", 1}}));
+
+        library_.reset();
+        std::filesystem::remove_all(temp_.path() + "/clips");
+        std::filesystem::remove(temp_ / "tessel.db");
+    }
+}
+
+// A row whose can_play would not change is left as it is, updated_at
+// included; a changed one is written.
+TEST_F(ScannerTest, RescanWritesOnlyRowsWhoseCanPlayChanges) {
+    writeFile(clips() + "/stays.mp4", "data");
+    writeFile(clips() + "/goes.mp4", "data");
+    setFolder(clips());
+    scan();
+    ASSERT_FALSE(library_->exec("UPDATE videos SET updated_at = 7"));
+    std::filesystem::remove(clips() + "/goes.mp4");
+    scan();
+    std::map<std::string, int64_t> updatedAt;
+    ASSERT_FALSE(
+        library_->query("SELECT file_path, updated_at FROM videos", {}, [&](const Statement& row) {
+            updatedAt[row.columnText(0)] = row.columnInt(1);
+            return Error{};
+        }));
+    EXPECT_EQ(updatedAt["stays.mp4"], 7);
+    EXPECT_GT(updatedAt["goes.mp4"], 7);
+    EXPECT_EQ(canPlayByPath(), (std::map<std::string, int64_t>{{"goes.mp4", 0}, {"stays.mp4", 1}}));
+}
+
+// A scan killed half-way leaves a sound library, and the next scan
+// completes it with ids still in walk order.
+TEST_F(ScannerTest, KilledScanLeavesASoundLibraryThatTheNextScanCompletes) {
+    const std::vector<std::string> paths = makeEmptyClips(clips(), 20000);
+    setFolder(clips());
+    const pid_t child = fork();
+    if (child == 0) {
+        Library library(temp_ / "tessel.db");
+        std::FILE* quiet = std::fopen("/dev/null", "w");
+        scanFolder(config_, library, quiet);
+        _exit(0);
+    }
+    while (countRows(*library_, "SELECT COUNT(*) FROM videos") <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const int64_t before = countRows(*library_, "SELECT COUNT(*) FROM videos");
+    RecordProperty("rows_when_killed", std::to_string(before));
+
+    EXPECT_EQ(integrityCheck(*library_), "ok");
+    EXPECT_EQ(scan(), "Scanning video directory: " + clips() + "\n");
+    const std::vector<Row> all = rows();
+    ASSERT_EQ(all.size(), paths.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(all[i].id, static_cast<int64_t>(i + 1));
+        ASSERT_EQ(all[i].filePath, paths[i]);
+        ASSERT_EQ(all[i].canPlay, 1);
+    }
+    EXPECT_EQ(integrityCheck(*library_), "ok");
+}
+
+// Two scans of one folder at once: every clip has one row, ids follow the
+// walk, every row is playable, and each line printed is a refused duplicate.
+TEST_F(ScannerTest, TwoScansAtOnceAgreeOnEveryRow) {
+    const std::vector<std::string> paths = makeEmptyClips(clips(), 5000);
+    setFolder(clips());
+    std::string printed[2];
+    std::thread other([&] { printed[1] = scan(); });
+    printed[0] = scan();
+    other.join();
+    for (const std::string& text : printed) {
+        std::istringstream lines(text);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "Scanning video directory: " + clips());
+        while (std::getline(lines, line)) {
+            EXPECT_EQ(line.rfind("Error inserting video d", 0), 0u) << line;
+            EXPECT_NE(line.find("UNIQUE constraint failed: videos.file_path"), std::string::npos)
+                << line;
+        }
+    }
+    const std::vector<Row> all = rows();
+    ASSERT_EQ(all.size(), paths.size());
+    for (size_t i = 1; i < all.size(); ++i) {
+        ASSERT_LT(all[i - 1].filePath, all[i].filePath);
+        ASSERT_EQ(all[i].canPlay, 1);
+    }
+}
+
+// A rating saved while a scan of 100,000 new clips runs is stored: it takes
+// its turn between two batches instead of after the whole scan.
+TEST_F(ScannerTest, RatingSavedDuringALongScanIsStored) {
+    makeEmptyClips(clips(), 100000);
+    setFolder(clips());
+    std::atomic<bool> scanning = true;
+    std::thread scanner([&] {
+        scan();
+        scanning = false;
+    });
+    while (countRows(*library_, "SELECT COUNT(*) FROM videos") <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(updateVideoQuality(*library_, 1, 5));
+    const bool savedDuringScan = scanning;
+    const int64_t rowsAtSave = countRows(*library_, "SELECT COUNT(*) FROM videos");
+    EXPECT_EQ(countRows(*library_, "SELECT quality_score FROM videos WHERE id = 1"), 5);
+    scanner.join();
+    RecordProperty("saved_during_scan", savedDuringScan ? "yes" : "no");
+    RecordProperty("rows_at_save", std::to_string(rowsAtSave));
+    EXPECT_EQ(countRows(*library_, "SELECT quality_score FROM videos WHERE id = 1"), 5);
+    EXPECT_EQ(countRows(*library_, "SELECT COUNT(*) FROM videos WHERE can_play = 1"), 100000);
 }
 
 }  // namespace

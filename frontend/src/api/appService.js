@@ -52,3 +52,14 @@ export const UpdateVideoQuality = (videoId, score) =>
 
 // Subscribes to an event that the back end emits; returns the unsubscribe function.
 export const onBackendEvent = (eventName, callback) => on(eventName, callback);
+
+// Scripts run in the page (window scenarios, benchmarks) reach the list
+// operations and their record conversion here, as the interface uses them.
+if (globalThis.window) {
+    globalThis.window.__tesselClient = Object.freeze({
+        GetVideoList,
+        GetFilteredVideos,
+        convertList,
+        Video,
+    });
+}

@@ -103,3 +103,30 @@ describe('list rule', () => {
         }
     });
 });
+
+describe('key order of a record', () => {
+    const full = {
+        id: 1,
+        title: 't',
+        file_path: 'a.mp4',
+        vertical_screen: 0,
+        quality_score: 3,
+        can_play: 1,
+        url: 'http://127.0.0.1:19790/video/a.mp4',
+    };
+    const cases = [
+        ['a whole clip record keeps the order it came in', Video, full, Object.keys(full)],
+        [
+            'defaults come first, then the source keys in their order',
+            Video,
+            { url: 'u', extra: 1, id: 4 },
+            ['title', 'file_path', 'vertical_screen', 'quality_score', 'can_play', 'url', 'extra', 'id'],
+        ],
+        ['a tag without fields', Tag, { colour: 'red' }, ['id', 'name', 'sort_order', 'colour']],
+        ['a category with tags last', Category, { tags: [], id: 2 }, ['name', 'description', 'sort_order', 'tags', 'id']],
+    ];
+    it.each(cases)('%s', (_name, RecordClass, source, keys) => {
+        expect(Object.keys(new RecordClass(source))).toEqual(keys);
+        expect(Object.keys(RecordClass.createFrom(source))).toEqual(keys);
+    });
+});

@@ -1,0 +1,72 @@
+// Bench scenario (bench/service/run.sh): the clip lists as the page feels
+// them, from the call in the page to the array of Video records, taking
+// turns with `sqlite3 -json` running the same SELECT on the same file.
+// The run script puts SQLITE3, DB, RUNS and CASES ({ name, filters,
+// minRating, sql }) in front of this text.
+//
+// Stages of each round, on the same list:
+//   query     the back end runs the query and reads the rows into records
+//   text      the back end writes the JSON text
+//   crossing  the bare call's round trip less the two above: the request,
+//             the reply's way into the page and the bridge around them
+//   parse     JSON.parse of the text in the page
+//   records   the conversion into Video records
+// Let start-up (its own list and the settings dialog) settle first.
+await sleep(3000)
+const client = window.__tesselClient
+const handler = window.webkit.messageHandlers.tessel
+let bareId = 1_000_000_000
+const bareCall = (method, args) =>
+  handler.postMessage({ id: bareId++, service: 'AppService', method, args })
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
+
+const results = []
+for (const c of CASES) {
+  const list = c.filters === null
+  const method = list ? 'GetVideoList' : 'GetFilteredVideos'
+  const args = list ? [] : [c.filters, c.minRating]
+  const run = () => (list ? client.GetVideoList() : client.GetFilteredVideos(c.filters, c.minRating))
+  const s = { total: [], query: [], text: [], crossing: [], parse: [], records: [], sqlite3: [] }
+  let rows = 0
+  let bytes = 0
+  let sqliteBytes = 0
+  const ours = async () => {
+    let t = performance.now()
+    const records = await run()
+    s.total.push(performance.now() - t)
+    rows = records.length
+
+    const stages = await call('TesselTest', 'ListStages', list ? [] : c.filters, list ? 0 : c.minRating)
+    t = performance.now()
+    const text = await bareCall(method, args)
+    const reply = performance.now() - t
+    t = performance.now()
+    const parsed = JSON.parse(text)
+    s.parse.push(performance.now() - t)
+    t = performance.now()
+    const converted = client.convertList(parsed, client.Video)
+    s.records.push(performance.now() - t)
+    assert(converted.length === rows, `${converted.length} records against ${rows}`)
+    s.query.push(stages.query)
+    s.text.push(stages.text)
+    s.crossing.push(reply - stages.query - stages.text)
+    bytes = text.length
+  }
+  const reference = async () => {
+    const timed = await call('TesselTest', 'TimeCommand', [SQLITE3, '-json', DB, c.sql])
+    s.sqlite3.push(timed.ms)
+    sqliteBytes = timed.bytes
+  }
+  for (let r = 0; r < RUNS; r++) {
+    if (r % 2 === 0) {
+      await ours()
+      await reference()
+    } else {
+      await reference()
+      await ours()
+    }
+  }
+  const medians = Object.fromEntries(Object.entries(s).map(([k, v]) => [k, median(v)]))
+  results.push({ name: c.name, rows, bytes, sqliteBytes, medians, samples: s })
+}
+return results
