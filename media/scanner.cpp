@@ -41,9 +41,8 @@ struct StatementFinalizer {
 };
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// One scan's statements, prepared once on one borrowed connection and reset
-// between uses. Reads run outside any transaction; writes go through the
-// batch writer on the same connection.
+// One scan's statements on one borrowed connection: the playability pass's
+// query, and the batch writer that runs the look-ups, inserts and updates.
 class ScanStatements {
 public:
     explicit ScanStatements(Library& library) {
@@ -76,7 +75,7 @@ public:
     // the pass's query fails, so nothing is ever written.
     std::optional<BatchWriter>& writer() { return writer_; }
 
-    StatementHandle lookUp, list;
+    StatementHandle list;
 
 private:
     std::string openError_;
@@ -84,26 +83,16 @@ private:
     std::optional<BatchWriter> writer_;
 };
 
-void bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-// Adds a row for a clip file the library does not know yet. A failed
-// look-up leaves the entry alone without a word.
-void addClipIfNew(ScanStatements& statements, const std::string& relativePath,
-                  const std::string& title, std::FILE* out) {
-    auto lookUp = statements.get(statements.lookUp, kLookUpClip);
-    if (!lookUp) return;
-    bindText(lookUp.value, 1, relativePath);
-    const int found = sqlite3_step(lookUp.value);
-    sqlite3_reset(lookUp.value);
-    if (found != SQLITE_DONE) return;
-
-    statements.writer()->add(kInsertClip, {title, relativePath},
-                             [out, relativePath](const std::string& error) {
-                                 printLine(out, "Error inserting video %s: %s\n",
-                                           relativePath.c_str(), error.c_str());
-                             });
+// Adds a row for a clip file the library does not know yet. The look-up
+// runs with the insert, in the insert's batch; a failed look-up leaves the
+// entry alone without a word.
+void addClipIfNew(BatchWriter& writer, const std::string& relativePath, const std::string& title,
+                  std::FILE* out) {
+    writer.addUnless(kLookUpClip, {relativePath}, kInsertClip, {title, relativePath},
+                     [out, relativePath](const std::string& error) {
+                         printLine(out, "Error inserting video %s: %s\n", relativePath.c_str(),
+                                   error.c_str());
+                     });
 }
 
 struct CanPlayUpdate {
@@ -178,7 +167,9 @@ void scanFolder(const Config& config, Library& library, std::FILE* out) {
             if (c == '\\') c = '/';
         }
         seen.insert(relativePath);
-        addClipIfNew(statements, relativePath, clipTitle(entry.name), out);
+        if (statements.writer()) {
+            addClipIfNew(*statements.writer(), relativePath, clipTitle(entry.name), out);
+        }
     });
     // The walk's own failure is printed after those of its inserts.
     if (statements.writer()) statements.writer()->flush();

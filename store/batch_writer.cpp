@@ -14,8 +14,14 @@ BatchWriter::~BatchWriter() {
 }
 
 void BatchWriter::add(const char* sql, std::vector<SqlValue> values, OnFailure onFailure) {
+    addUnless(nullptr, {}, sql, std::move(values), std::move(onFailure));
+}
+
+void BatchWriter::addUnless(const char* unlessSql, std::vector<SqlValue> unlessValues,
+                            const char* sql, std::vector<SqlValue> values, OnFailure onFailure) {
     if (queue_.empty()) oldestQueued_ = Clock::now();
-    queue_.push_back({sql, std::move(values), std::move(onFailure)});
+    queue_.push_back(
+        {unlessSql, std::move(unlessValues), sql, std::move(values), std::move(onFailure)});
 }
 
 void BatchWriter::flushIfDue() {
@@ -83,15 +89,30 @@ void BatchWriter::runSingly(size_t first, size_t end) {
     }
 }
 
-Error BatchWriter::step(const Pending& pending) {
-    sqlite3_stmt*& stmt = prepared_[pending.sql];
-    if (!stmt && sqlite3_prepare_v2(db_, pending.sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        prepared_.erase(pending.sql);
-        return sqlite3_errmsg(db_);
+sqlite3_stmt* BatchWriter::prepared(const char* sql, Error& error) {
+    sqlite3_stmt*& stmt = prepared_[sql];
+    if (!stmt && sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db_);
+        prepared_.erase(sql);
+        return nullptr;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    return stmt;
+}
+
+Error BatchWriter::step(const Pending& pending) {
     Error error;
+    if (pending.unlessSql) {
+        sqlite3_stmt* guard = prepared(pending.unlessSql, error);
+        if (!guard) return std::nullopt;  // a failed look-up is no write's failure
+        int rc = bindValues(guard, pending.unlessValues);
+        if (rc == SQLITE_OK) rc = sqlite3_step(guard);
+        sqlite3_reset(guard);
+        if (rc != SQLITE_DONE) return std::nullopt;
+    }
+    sqlite3_stmt* stmt = prepared(pending.sql, error);
+    if (!stmt) return error;
     if (bindValues(stmt, pending.values) != SQLITE_OK || sqlite3_step(stmt) != SQLITE_DONE) {
         error = sqlite3_errmsg(db_);
     }

@@ -16,7 +16,9 @@ namespace tessel {
 
 // Writes the many single-row statements of a long task (a folder scan) in
 // short transactions instead of one commit per row: a commit waits for the
-// disk, and a hundred thousand of them take minutes.
+// disk, and a hundred thousand of them take minutes. The look-ups that
+// decide a write run in the same transaction, which spares each its own
+// taking and dropping of the file lock.
 //
 // Statements are queued and run at the next flush. A flush runs them in
 // order, in transactions of at most `maxRows` statements or `maxTime`,
@@ -45,6 +47,12 @@ class BatchWriter {
     // Queues one statement with its values; `sql` must outlive the writer.
     void add(const char* sql, std::vector<SqlValue> values, OnFailure onFailure);
 
+    // Queues a statement that runs only when the query `unlessSql` finds no
+    // row, both in the same transaction. When the query finds a row or
+    // fails, nothing more is done and nothing is reported.
+    void addUnless(const char* unlessSql, std::vector<SqlValue> unlessValues, const char* sql,
+                   std::vector<SqlValue> values, OnFailure onFailure);
+
     // Flushes when the queue holds maxRows statements or its oldest one has
     // waited maxTime, so that new rows show up soon during a slow walk.
     void flushIfDue();
@@ -54,6 +62,8 @@ class BatchWriter {
 
   private:
     struct Pending {
+        const char* unlessSql;  // may be null
+        std::vector<SqlValue> unlessValues;
         const char* sql;
         std::vector<SqlValue> values;
         OnFailure onFailure;
@@ -66,8 +76,10 @@ class BatchWriter {
 
     BatchEnd runBatch(size_t first, size_t& next, std::vector<Failure>& failures);
     void runSingly(size_t first, size_t end);
-    // Binds and steps one queued statement; the error text, or nothing.
+    // Runs one queued statement (after its guard query, if any); the error
+    // text, or nothing.
     Error step(const Pending& pending);
+    sqlite3_stmt* prepared(const char* sql, Error& error);
     Error execute(const char* sql);
 
     Library& library_;

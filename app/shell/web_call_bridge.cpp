@@ -43,13 +43,20 @@ class PendingReply {
     }
 
     // Main thread only.
-    void answer(const CallOutcome& outcome) {
+    void answer(CallOutcome outcome) {
         if (outcome.error) {
             replyFailure(reply_, *outcome.error);
             return;
         }
-        GObjectPtr<JSCValue> text(jsc_value_new_string(context_, outcome.resultJson.c_str()));
-        webkit_script_message_reply_return_value(reply_, text.get());
+        // From counted bytes, the string is made several times faster than
+        // from a C string (18 MB of clip list: a fifth of a second against
+        // most of a second), and the text is not copied first.
+        auto* text = new std::string(std::move(outcome.resultJson));
+        GBytesPtr bytes(g_bytes_new_with_free_func(
+            text->data(), text->size(),
+            [](gpointer data) { delete static_cast<std::string*>(data); }, text));
+        GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context_, bytes.get()));
+        webkit_script_message_reply_return_value(reply_, value.get());
     }
 
   private:
@@ -109,7 +116,9 @@ void WebCallBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     dispatcher_.dispatch(std::move(request.value), [pending](CallOutcome outcome) {
-        runOnMainThread([pending, outcome = std::move(outcome)] { pending->answer(outcome); });
+        runOnMainThread([pending, outcome = std::move(outcome)]() mutable {
+            pending->answer(std::move(outcome));
+        });
     });
 }
 
