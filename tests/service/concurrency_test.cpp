@@ -16,7 +16,9 @@ using nlohmann::json;
 class Concurrency : public ServiceTest {};
 
 TEST_F(Concurrency, EditsDuringAScanAllLand) {
-    constexpr int kFiles = 2000;
+    // Enough files that the scan, which writes in batches, outlasts the
+    // workers' first rounds.
+    constexpr int kFiles = 10000;
     constexpr int kWorkers = 3;
     constexpr int kClipsPerWorker = 10;
     const std::string folder = dir / "clips";
@@ -40,6 +42,7 @@ TEST_F(Concurrency, EditsDuringAScanAllLand) {
     std::mutex failuresLock;
     std::vector<std::string> failures;
     std::vector<int> rounds(kWorkers, 0);
+    std::vector<int> roundsDuringScan(kWorkers, 0);
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) {
         workers.emplace_back([&, w] {
@@ -55,6 +58,7 @@ TEST_F(Concurrency, EditsDuringAScanAllLand) {
             expectOk("AddCategory", {own});
             int round = 0;
             while (scanning || round < 20) {
+                if (scanning) ++roundsDuringScan[w];
                 const int64_t clip =
                     count("SELECT id FROM videos WHERE file_path = ?",
                           {clipPath(w * kClipsPerWorker + round % kClipsPerWorker)});
@@ -107,7 +111,8 @@ TEST_F(Concurrency, EditsDuringAScanAllLand) {
                       last % 6);
         }
     }
-    EXPECT_GT(*std::min_element(rounds.begin(), rounds.end()), 20);
+    // Every worker's edits overlapped the scan.
+    EXPECT_GT(*std::min_element(roundsDuringScan.begin(), roundsDuringScan.end()), 0);
 }
 
 }  // namespace
