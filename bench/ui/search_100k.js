@@ -4,7 +4,7 @@
 // page (two animation frames after the change). The reference, measured
 // in the same run and interleaved with the keystrokes, is the bare list's
 // own repaint: a scroll of the unsearched list by one screen, timed the
-// same way.
+// same way from the scroll to the frame after its rows are in the page.
 const ROUNDS = 5
 const WORD = 'beach 01'
 const rowsBox = () => document.querySelector('.playlist-panel .playlist-rows')
@@ -64,11 +64,16 @@ async function typeTo(text) {
   return performance.now() - t
 }
 
+// The browser's own scroll event, as a wheel or a drag gives it, redraws the
+// rows. A scroll event sent by hand would be followed by the browser's one a
+// frame later, whose redraw would then be charged to the next keystroke.
 async function scrollOneScreen() {
   const list = listBox()
+  const scrolled = new Promise((resolve) => list.addEventListener('scroll', resolve, { once: true }))
+  const target = (list.scrollTop + list.clientHeight) % (list.scrollHeight - list.clientHeight)
   const t = performance.now()
-  list.scrollTop = (list.scrollTop + list.clientHeight) % (list.scrollHeight - list.clientHeight)
-  list.dispatchEvent(new Event('scroll'))
+  list.scrollTop = target === list.scrollTop ? 0 : target
+  await scrolled
   await painted()
   return performance.now() - t
 }

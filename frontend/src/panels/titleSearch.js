@@ -21,28 +21,42 @@ export function foldForSearch(text) {
 }
 
 // Separators that typed text cannot hold: between a record's title and path,
-// and between records.
+// and between records. Folding leaves them as they are and never makes them
+// from other characters, and neither joins with its neighbours under NFKC
+// or changes how they case-map, so a run of records folds as one text
+// exactly as each record would on its own.
 const FIELD_END = '\n';
 const RECORD_END = '\u0000';
 const SEPARATORS = /[\n\u0000]/g;
 
-// A record's folded title and path, one line each. A field's own line
-// breaks (never typed in the field) must not join it with the next one.
-function foldedRecord(video) {
-    const title = foldForSearch(video?.title).replace(SEPARATORS, ' ');
-    const path = foldForSearch(video?.file_path).replace(SEPARATORS, ' ');
-    return `${title}${FIELD_END}${path}`;
+// A field's own line breaks (never typed in the field) must not join it with
+// the next one.
+const field = (value) => (value == null ? '' : String(value).replace(SEPARATORS, ' '));
+
+// Records folded per run: one native fold over a run of records costs far
+// less than one per record, and a run still fits in an idle slice.
+const RUN_LENGTH = 512;
+
+// Records [start, end) with their titles and paths, one line each, and each
+// record ended, folded as one text.
+function foldedRun(list, start, end) {
+    let raw = '';
+    for (let i = start; i < end; i += 1) {
+        const video = list[i];
+        raw += field(video?.title) + FIELD_END + field(video?.file_path) + RECORD_END;
+    }
+    return foldForSearch(raw);
 }
 
 // A list with its folded titles and paths laid end to end in one text, so
 // that a keystroke is one native substring scan over the whole library.
 // Folding a long list takes longer than a frame: `prepareSome` does it a
-// slice at a time while the window is idle, and the first search finishes
+// run at a time while the window is idle, and the first search finishes
 // whatever is left.
 export class SearchIndex {
     constructor(list) {
         this.list = list;
-        this.parts = new Array(list.length);
+        this.runs = [];
         this.folded = 0;
         this.text = null;
         this.starts = null;
@@ -56,11 +70,11 @@ export class SearchIndex {
     prepareSome(budgetMs, now = () => performance.now()) {
         if (this.ready) return true;
         const deadline = now() + budgetMs;
-        const { list, parts } = this;
+        const { list } = this;
         while (this.folded < list.length) {
-            // Look at the clock every few records only.
-            const stop = Math.min(list.length, this.folded + 256);
-            for (; this.folded < stop; this.folded += 1) parts[this.folded] = foldedRecord(list[this.folded]);
+            const stop = Math.min(list.length, this.folded + RUN_LENGTH);
+            this.runs.push(foldedRun(list, this.folded, stop));
+            this.folded = stop;
             if (now() >= deadline) break;
         }
         if (this.folded < list.length) return false;
@@ -72,17 +86,20 @@ export class SearchIndex {
         this.prepareSome(Infinity);
     }
 
+    // Joins the runs and finds where each record starts.
     finish() {
-        const { parts } = this;
-        const starts = new Int32Array(parts.length + 1);
+        const text = this.runs.join('');
+        const count = this.list.length;
+        const starts = new Int32Array(count + 1);
         let offset = 0;
-        for (let i = 0; i < parts.length; i += 1) {
+        for (let i = 0; i < count; i += 1) {
             starts[i] = offset;
-            offset += parts[i].length + 1;
+            offset = text.indexOf(RECORD_END, offset) + 1;
         }
-        starts[parts.length] = offset;
-        this.text = parts.join(RECORD_END) + RECORD_END;
+        starts[count] = text.length;
+        this.text = text;
         this.starts = starts;
+        this.runs = [];
     }
 
     // The record whose text holds the position.
@@ -105,19 +122,13 @@ export class SearchIndex {
         const needle = foldForSearch(query).replace(SEPARATORS, '').trim();
         if (!needle) return this.list;
         this.prepare();
+        const { text, starts, list } = this;
         const found = [];
-        if (needle.length === 1) {
-            // A single character is found faster record by record than by
-            // the engine's scan of the long text.
-            const { parts, list } = this;
-            for (let i = 0; i < parts.length; i += 1) if (parts[i].includes(needle)) found.push(list[i]);
-            return found;
-        }
-        let position = this.text.indexOf(needle);
+        let position = text.indexOf(needle);
         while (position >= 0) {
             const index = this.recordAt(position);
-            found.push(this.list[index]);
-            position = this.text.indexOf(needle, this.starts[index + 1]);
+            found.push(list[index]);
+            position = text.indexOf(needle, starts[index + 1]);
         }
         return found;
     }

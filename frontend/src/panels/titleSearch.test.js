@@ -79,6 +79,29 @@ describe('preparing a long list in slices', () => {
         expect(ids(whole.narrow('東京'))).toEqual([]);
     });
 
+    it('finds the right record after titles that fold longer or shorter', () => {
+        // "ß" folds to two letters and "ﬁ" to two, "Ａ" stays one: each record's
+        // place in the folded text moves, across many records.
+        const marks = ['ß', 'ﬁ', 'Ａ', 'a'];
+        const list = Array.from({ length: 3000 }, (_, i) => ({
+            id: i,
+            title: `${marks[i % 4].repeat(i % 5)} item ${String(i).padStart(4, '0')}`,
+            file_path: `${i}.mp4`,
+        }));
+        const index = new SearchIndex(list);
+        for (const [query, expected] of [
+            ['item 2999', [2999]],
+            ['item 0513', [513]],
+            ['ssss item 1012', [1012]],
+            ['fi item 1001', [1001]],
+            ['fifi item 1001', []],
+            ['FIFIFI item 1013', [1013]],
+            ['2998.mp4', [2998]],
+        ]) {
+            expect(ids(index.narrow(query)), query).toEqual(expected);
+        }
+    });
+
     it('a line break inside a title does not join it with its path', () => {
         const index = new SearchIndex([{ id: 1, title: 'a\nb', file_path: 'c.mp4' }]);
         expect(ids(index.narrow('b\nc'))).toEqual([]);
