@@ -28,6 +28,7 @@
 #include "media/http_connection.h"
 #include "media/peer_owner.h"
 #include "media/percent_decode.h"
+#include "media/picture_route.h"
 
 namespace tessel {
 
@@ -135,6 +136,9 @@ bool answer(HttpConnection& connection, const HttpRequest& request, const Config
         if (rawPath == "/video") return redirect(connection, request, "/video/", query);
         if (rawPath.substr(0, kClipRoute.size()) == kClipRoute) {
             return serveClip(connection, request, rawPath, config);
+        }
+        if (rawPath.substr(0, kPictureRoute.size()) == kPictureRoute) {
+            return servePicture(connection, request, rawPath, query, config);
         }
     }
     return connection.sendText(request, 404, textHeaders({}), "404 page not found\n");

@@ -1,0 +1,201 @@
+#include "media/clip_pictures.h"
+
+#include <gio/gio.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/shell/gobject_ptr.h"
+#include "media/clip_location.h"
+#include "media/clip_url.h"
+#include "media/frame_grabber.h"
+
+namespace tessel {
+
+namespace {
+
+// Below the player and the page: pictures are made when nothing else wants the CPU.
+constexpr int kWorkerNiceness = 10;
+
+std::string mimeTypeOf(const std::string& path) {
+    GCharPtr type(g_content_type_guess(path.c_str(), nullptr, 0, nullptr));
+    GCharPtr mime(type ? g_content_type_get_mime_type(type.get()) : nullptr);
+    return mime ? mime.get() : "";
+}
+
+bool isCurrent(const std::optional<ThumbnailKeys>& keys, const std::string& path,
+               const struct stat& info) {
+    return keys && keysAreCurrent(*keys, path, info);
+}
+
+// A failure record is a tiny picture with the keys that date it.
+Error writeFailRecord(const std::string& recordPath, const ThumbnailFacts& facts) {
+    GObjectPtr<GdkPixbuf> dot(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 1, 1));
+    if (!dot) return "cannot allocate a picture";
+    gdk_pixbuf_fill(dot.get(), 0);
+    return writeThumbnailFile(recordPath, dot.get(), facts);
+}
+
+}  // namespace
+
+nlohmann::json clipPictureJson(const ClipPicture& picture) {
+    nlohmann::ordered_json ordered;
+    to_json(ordered, picture);
+    return nlohmann::json::parse(ordered.dump());
+}
+
+void to_json(nlohmann::ordered_json& json, const ClipPicture& picture) {
+    json = nlohmann::ordered_json::object();
+    json["file_path"] = picture.filePath;
+    json["size"] = picture.size;
+    json["state"] = picture.state;
+    json["url"] = picture.url;
+    json["duration"] = picture.durationSeconds ? nlohmann::ordered_json(*picture.durationSeconds)
+                                               : nlohmann::ordered_json(nullptr);
+}
+
+std::string buildClipPictureUrl(int port, const std::string& filePath, ThumbnailSize size,
+                                long long mtime) {
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/thumb/";
+    size_t start = 0;
+    while (true) {
+        const size_t slash = filePath.find('/', start);
+        url += escapePathSegment(std::string_view(filePath).substr(start, slash - start));
+        if (slash == std::string::npos) break;
+        url += '/';
+        start = slash + 1;
+    }
+    return url + "?size=" + thumbnailFolderName(size) + "&v=" + std::to_string(mtime);
+}
+
+ClipPictures::ClipPictures(const Config& config, EventSink& events,
+                           std::function<std::string()> cacheRoot, unsigned threads)
+    : config_(config),
+      events_(events),
+      cacheRoot_(std::move(cacheRoot)),
+      pool_(threads, "tessel-pictures", kWorkerNiceness) {}
+
+void ClipPictures::stop() { pool_.stop(); }
+
+std::optional<ClipPictures::Clip> ClipPictures::findClip(const std::string& filePath) const {
+    auto path = clipPathInsideFolder(config_.videoPath(), filePath);
+    if (!path || path->front() != '/') return std::nullopt;
+    Clip clip;
+    clip.path = *path;
+    if (stat(clip.path.c_str(), &clip.info) != 0 || !S_ISREG(clip.info.st_mode)) {
+        return std::nullopt;
+    }
+    clip.uri = fileUriForPath(clip.path);
+    if (clip.uri.empty()) return std::nullopt;
+    return clip;
+}
+
+std::optional<long long> ClipPictures::knownDuration(const Clip& clip) {
+    std::lock_guard guard(durationsLock_);
+    auto found = durations_.find({clip.path, static_cast<long long>(clip.info.st_mtime)});
+    if (found == durations_.end()) return std::nullopt;
+    return found->second;
+}
+
+void ClipPictures::rememberDuration(const Clip& clip, long long seconds) {
+    std::lock_guard guard(durationsLock_);
+    durations_[{clip.path, static_cast<long long>(clip.info.st_mtime)}] = seconds;
+}
+
+ClipPicture ClipPictures::look(const std::string& filePath, ThumbnailSize size, bool* needsWork) {
+    ClipPicture answer{filePath, thumbnailFolderName(size), "failed", "", std::nullopt};
+    *needsWork = false;
+    const std::string root = cacheRoot_();
+    const auto clip = findClip(filePath);
+    if (!clip || root.empty()) return answer;
+
+    const auto keys = readThumbnailKeys(thumbnailPathFor(root, size, clip->uri));
+    if (isCurrent(keys, clip->path, clip->info)) {
+        answer.state = "ready";
+        answer.url = buildClipPictureUrl(config_.effectivePort(), filePath, size,
+                                         static_cast<long long>(clip->info.st_mtime));
+        answer.durationSeconds = keys->lengthSeconds ? keys->lengthSeconds : knownDuration(*clip);
+        // Someone else's picture without a length: one pass finds it.
+        *needsWork = !answer.durationSeconds;
+        return answer;
+    }
+    if (isCurrent(readThumbnailKeys(failRecordPathFor(root, clip->uri)), clip->path, clip->info)) {
+        return answer;  // tried before, and the file has not changed since
+    }
+    answer.state = "pending";
+    *needsWork = true;
+    return answer;
+}
+
+Result<ClipPicture> ClipPictures::request(const std::string& filePath,
+                                          const std::string& sizeName) {
+    const auto size = parseThumbnailSize(sizeName);
+    if (!size) return Result<ClipPicture>::fail("unsupported picture size: " + sizeName);
+    bool needsWork = false;
+    ClipPicture answer = look(filePath, *size, &needsWork);
+    if (needsWork) {
+        pool_.submit(sizeName + "\n" + filePath, [this, filePath, size = *size] { make(filePath, size); });
+    }
+    return Result<ClipPicture>::ok(std::move(answer));
+}
+
+void ClipPictures::make(const std::string& filePath, ThumbnailSize size) {
+    bool needsWork = false;
+    ClipPicture answer = look(filePath, size, &needsWork);
+    const auto clip = findClip(filePath);
+    const std::string root = cacheRoot_();
+    if (needsWork && clip && !root.empty()) {
+        ThumbnailFacts facts{clip->uri, static_cast<long long>(clip->info.st_mtime),
+                             static_cast<long long>(clip->info.st_size), mimeTypeOf(clip->path),
+                             std::nullopt};
+        auto frame = grabClipFrame(clip->path, thumbnailEdge(size));
+        if (frame && frame.value.durationSeconds) {
+            facts.lengthSeconds = std::llround(*frame.value.durationSeconds);
+            rememberDuration(*clip, *facts.lengthSeconds);
+        }
+        if (answer.state == "ready") {
+            // The picture is someone else's and stays as it is; only the length was missing.
+            answer.durationSeconds = facts.lengthSeconds;
+        } else if (frame) {
+            const std::string target = thumbnailPathFor(root, size, clip->uri);
+            if (Error error = writeThumbnailFile(target, frame.value.picture.get(), facts)) {
+                std::printf("Error writing thumbnail %s: %s\n", target.c_str(), error->c_str());
+                std::fflush(stdout);
+            }
+            answer = look(filePath, size, &needsWork);
+            if (answer.state != "ready") {
+                answer.state = "failed";  // made, but the cache would not keep it
+            } else if (!answer.durationSeconds) {
+                answer.durationSeconds = facts.lengthSeconds;
+            }
+        } else {
+            facts.lengthSeconds.reset();
+            writeFailRecord(failRecordPathFor(root, clip->uri), facts);
+            answer.state = "failed";
+        }
+    }
+    if (pool_.stopped()) return;  // the window has gone
+    events_.emit(kClipPictureEvent, clipPictureJson(answer));
+}
+
+namespace {
+
+// The shell installs the page's channel after start-up: look it up per event.
+class CurrentAppEvents final : public EventSink {
+public:
+    void emit(const std::string& name, const nlohmann::json& datum) override {
+        appEvents().emit(name, datum);
+    }
+};
+
+}  // namespace
+
+ClipPictures& appClipPictures() {
+    static CurrentAppEvents events;
+    static ClipPictures pictures(appConfig(), events);
+    return pictures;
+}
+
+void stopClipPictures() { appClipPictures().stop(); }
+
+}  // namespace tessel

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/config.h"
+#include "app/error.h"
+#include "app/events.h"
+#include "media/newest_first_pool.h"
+#include "media/thumbnail_cache.h"
+
+namespace tessel {
+
+// The event that tells the page a picture asked for earlier is ready (or
+// cannot be made); its datum is the ClipPicture record as JSON.
+inline constexpr const char* kClipPictureEvent = "clip-picture-ready";
+
+// What the page learns about one clip's picture.
+struct ClipPicture {
+    std::string filePath;
+    std::string size;   // "normal" or "large"
+    std::string state;  // "ready", "pending" or "failed"
+    std::string url;    // where the page loads it from; empty unless ready
+    std::optional<long long> durationSeconds;
+};
+nlohmann::json clipPictureJson(const ClipPicture& picture);
+// The same record as a call's result, keys in the order above.
+void to_json(nlohmann::ordered_json& json, const ClipPicture& picture);
+
+// "http://127.0.0.1:PORT/thumb/<escaped file path>?size=SIZE&v=MTIME": the
+// clip server's picture route; v changes when the clip does, so the page
+// never shows a stale copy.
+std::string buildClipPictureUrl(int port, const std::string& filePath, ThumbnailSize size,
+                                long long mtime);
+
+// Pictures and lengths of clips, kept in the desktop's shared thumbnail
+// cache. A request answers at once from the cache; a missing picture is made
+// on the background pool and announced with kClipPictureEvent.
+class ClipPictures {
+public:
+    ClipPictures(const Config& config, EventSink& events,
+                 std::function<std::string()> cacheRoot = thumbnailRoot,
+                 unsigned threads = NewestFirstPool::defaultThreadCount());
+
+    // Fails only for a size other than "normal" and "large".
+    Result<ClipPicture> request(const std::string& filePath, const std::string& sizeName);
+
+    // Ends the background work; later requests still answer from the cache.
+    void stop();
+
+private:
+    struct Clip {
+        std::string path;
+        struct stat info {};
+        std::string uri;
+    };
+    std::optional<Clip> findClip(const std::string& filePath) const;
+    ClipPicture look(const std::string& filePath, ThumbnailSize size, bool* needsWork);
+    void make(const std::string& filePath, ThumbnailSize size);
+    std::optional<long long> knownDuration(const Clip& clip);
+    void rememberDuration(const Clip& clip, long long seconds);
+
+    const Config& config_;
+    EventSink& events_;
+    std::function<std::string()> cacheRoot_;
+    std::mutex durationsLock_;
+    // Lengths of clips whose picture another program made without one,
+    // by path and modification time.
+    std::map<std::pair<std::string, long long>, long long> durations_;
+    NewestFirstPool pool_;
+};
+
+// The process-wide pictures over appConfig() and appEvents().
+ClipPictures& appClipPictures();
+// Called when the window has closed: no picture is made after it returns.
+void stopClipPictures();
+
+}  // namespace tessel

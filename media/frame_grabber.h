@@ -1,0 +1,25 @@
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <optional>
+#include <string>
+
+#include "app/error.h"
+#include "app/shell/gobject_ptr.h"
+
+namespace tessel {
+
+// One still picture of a clip and the clip's length, from one decoding pass.
+struct ClipFrame {
+    GObjectPtr<GdkPixbuf> picture;           // fits in maxEdge x maxEdge, aspect kept
+    std::optional<double> durationSeconds;  // none when the clip does not say
+};
+
+// Decodes the clip at `path` with GStreamer and takes the frame at about a
+// tenth of its length (past the black of a fade-in), scaled down to fit in a
+// square of `maxEdge` pixels (never up). Fails with a short text when the
+// file holds no decodable picture; never waits longer than a few seconds.
+Result<ClipFrame> grabClipFrame(const std::string& path, int maxEdge);
+
+}  // namespace tessel

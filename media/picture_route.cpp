@@ -1,0 +1,87 @@
+#include "media/picture_route.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "media/clip_location.h"
+#include "media/file_response.h"
+#include "media/percent_decode.h"
+#include "media/thumbnail_cache.h"
+#include "media/video_server.h"
+
+namespace tessel {
+
+namespace {
+
+namespace http = boost::beast::http;
+
+std::string_view queryValue(std::string_view query, std::string_view name) {
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
+            pair[name.size()] == '=') {
+            return pair.substr(name.size() + 1);
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool servePicture(HttpConnection& connection, const HttpRequest& request,
+                  std::string_view rawPath, std::string_view query, const Config& config) {
+    const HeaderList headers = {{"Access-Control-Allow-Origin", kInterfaceOrigin}};
+    auto fail = [&](unsigned status, const std::string& message) {
+        return connection.sendText(request, status,
+                                   {headers[0],
+                                    {"Content-Type", "text/plain; charset=utf-8"},
+                                    {"X-Content-Type-Options", "nosniff"}},
+                                   message + "\n");
+    };
+
+    // Pictures show what the clips hold: only the interface's own page may read them.
+    const auto origin = request.find(http::field::origin);
+    if (origin != request.end() && asStd(origin->value()) != kInterfaceOrigin) {
+        return fail(403, "forbidden");
+    }
+
+    std::string_view sizeName = queryValue(query, "size");
+    const auto size = parseThumbnailSize(sizeName.empty() ? "normal" : std::string(sizeName));
+    if (!size) return fail(400, "invalid size");
+
+    const auto name = decodePercentEscapes(rawPath.substr(kPictureRoute.size()));
+    if (name && name->empty()) return fail(400, "missing file name");
+    if (!name) return fail(400, "invalid path");
+    const auto clipPath = clipPathInsideFolder(config.videoPath(), *name);
+    if (!clipPath || clipPath->front() != '/') return fail(400, "invalid path");
+
+    struct stat clipInfo {};
+    if (stat(clipPath->c_str(), &clipInfo) != 0 || !S_ISREG(clipInfo.st_mode)) {
+        return fail(404, "file not found");
+    }
+    const std::string root = thumbnailRoot();
+    if (root.empty()) return fail(404, "picture not ready");
+    const std::string picturePath = thumbnailPathFor(root, *size, fileUriForPath(*clipPath));
+
+    // Open first, then check what was opened: a picture replaced meanwhile
+    // is either wholly the old one or wholly the new one.
+    const int fd = open(picturePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(404, "picture not ready");
+    struct stat pictureInfo {};
+    const auto keys = readThumbnailKeys("/proc/self/fd/" + std::to_string(fd));
+    if (fstat(fd, &pictureInfo) != 0 || !S_ISREG(pictureInfo.st_mode) || !keys ||
+        !keysAreCurrent(*keys, *clipPath, clipInfo)) {
+        close(fd);
+        return fail(404, "picture not ready");
+    }
+    const bool keepGoing =
+        serveOpenFile(connection, request, fd, pictureInfo, "picture.png", headers);
+    close(fd);
+    return keepGoing;
+}
+
+}  // namespace tessel
