@@ -250,6 +250,11 @@ Error Config::decodeStore() {
     // The record alone takes the defaults; the file keeps what it holds.
     serverPort_ = tessel::effectivePort(port.value);
     language_ = language.value.empty() ? kDefaultLanguage : language.value;
+    // A key of the playlist's own: whatever else it holds means the default
+    // view, and never stops the program.
+    const SettingsTree view = field(store_, kPlaylistViewKey);
+    playlistView_ = view.is_string() && view.get<std::string>() == kPicturesView ? kPicturesView
+                                                                                 : kTitlesView;
     return std::nullopt;
 }
 
@@ -268,6 +273,11 @@ int Config::effectivePort() const { return tessel::effectivePort(serverPort()); 
 std::string Config::language() const {
     std::lock_guard guard(lock_);
     return language_;
+}
+
+std::string Config::playlistView() const {
+    std::lock_guard guard(lock_);
+    return playlistView_;
 }
 
 Error Config::writeFile() const { return writeFileAtomically(filePath_, emitSettingsYaml(store_)); }
@@ -315,6 +325,12 @@ void removeLeftoverSaves(const std::string& dataDir, std::chrono::seconds minimu
         if (now - modified >= minimumAge) ::unlink(path.c_str());
     }
     ::closedir(dir);
+}
+
+Error Config::savePlaylistView(const std::string& view) {
+    std::lock_guard guard(lock_);
+    playlistView_ = view;
+    return save(nullptr, kPlaylistViewKey, view);
 }
 
 Config& appConfig() {

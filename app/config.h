@@ -12,6 +12,10 @@ namespace tessel {
 
 inline constexpr long long kDefaultServerPort = 19790;
 inline constexpr const char* kDefaultLanguage = "zh-CN";
+// How the playlist draws its rows: titles only (the default) or pictures.
+inline constexpr const char* kPlaylistViewKey = "playlist_view";
+inline constexpr const char* kTitlesView = "titles";
+inline constexpr const char* kPicturesView = "pictures";
 
 // The configured port when it lies within 1 to 65535, else 19790.
 int effectivePort(long long configuredPort);
@@ -41,10 +45,13 @@ public:
     long long serverPort() const;
     int effectivePort() const;
     std::string language() const;
+    // "titles" or "pictures"; any other value in the file reads as "titles".
+    std::string playlistView() const;
 
     Error saveVideoPath(const std::string& path);
     Error saveServerPort(long long port);
     Error saveLanguage(const std::string& language);
+    Error savePlaylistView(const std::string& view);
 
 private:
     Error decodeStore();
@@ -58,6 +65,7 @@ private:
     std::string videoPath_;
     long long serverPort_ = 0;
     std::string language_;
+    std::string playlistView_ = kTitlesView;
 };
 
 // The process-wide record that InitConfig fills.

@@ -1,6 +1,7 @@
 #include "app/config.h"
 #include "app/service/app_service.h"
 #include "app/shell/desktop_app.h"
+#include "media/clip_pictures.h"
 #include "store/library.h"
 
 int main() {
@@ -15,5 +16,8 @@ int main() {
         tessel::registerAppService(registry);
     };
     app.serviceStartup = tessel::ServiceStartup;
-    return tessel::runDesktopApp(std::move(app));
+    const int status = tessel::runDesktopApp(std::move(app));
+    // The window has closed: no more clip pictures are made.
+    tessel::stopClipPictures();
+    return status;
 }

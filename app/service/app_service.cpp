@@ -103,6 +103,19 @@ Error AppService::DeleteTagFromVideo(int64_t videoId, int64_t tagId) {
     return deleteTagFromVideo(library_, videoId, tagId);
 }
 
+std::string AppService::CheckPlaylistView() { return config_.playlistView(); }
+
+Error AppService::SetPlaylistView(const std::string& view) {
+    if (view != kTitlesView && view != kPicturesView) return "unsupported playlist view: " + view;
+    return config_.savePlaylistView(view);
+}
+
+Result<ClipPicture> AppService::GetVideoPicture(const std::string& filePath,
+                                                const std::string& size) {
+    if (!tasks_.requestPicture) return Result<ClipPicture>::fail("clip pictures are not available");
+    return tasks_.requestPicture(filePath, size);
+}
+
 void AppService::scanNewVideos() {
     if (tasks_.scanNewVideos) tasks_.scanNewVideos();
 }
@@ -154,6 +167,9 @@ void registerAppService(ServiceRegistry& registry, AppService& service) {
     add("GetVideoTags", &AppService::GetVideoTags);
     add("AddTagToVideo", &AppService::AddTagToVideo);
     add("DeleteTagFromVideo", &AppService::DeleteTagFromVideo);
+    add("CheckPlaylistView", &AppService::CheckPlaylistView);
+    add("SetPlaylistView", &AppService::SetPlaylistView);
+    add("GetVideoPicture", &AppService::GetVideoPicture);
 }
 
 }  // namespace tessel

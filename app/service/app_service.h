@@ -10,6 +10,7 @@
 #include "app/error.h"
 #include "app/service/desktop.h"
 #include "app/service/records.h"
+#include "media/clip_pictures.h"
 #include "store/library.h"
 #include "store/videos.h"
 
@@ -25,6 +26,10 @@ inline constexpr const char* kSupportedLanguages[] = {"zh-CN", "zh-TW", "en", "j
 struct ServiceTasks {
     std::function<void()> startVideoServer;
     std::function<void()> scanNewVideos;
+    // Answers from the picture cache at once; a missing picture is made in
+    // the background and announced by an event.
+    std::function<Result<ClipPicture>(const std::string& filePath, const std::string& size)>
+        requestPicture;
 };
 
 // The back end's face towards the interface. Holds no state of its own;
@@ -58,6 +63,13 @@ class AppService {
     Error AddTagToVideo(int64_t videoId, int64_t tagId);
     Error DeleteTagFromVideo(int64_t videoId, int64_t tagId);
 
+    // The playlist's view, kept in the settings file under a key of its own.
+    std::string CheckPlaylistView();
+    Error SetPlaylistView(const std::string& view);
+    // A clip's picture and length, by its path relative to the clip folder;
+    // size is "normal" (128 px) or "large" (256 px).
+    Result<ClipPicture> GetVideoPicture(const std::string& filePath, const std::string& size);
+
     // Not callable from the interface: starts one background scan.
     void scanNewVideos();
 
@@ -70,7 +82,7 @@ class AppService {
     ServiceTasks tasks_;
 };
 
-// Makes the 21 operations of `service` callable under "AppService".
+// Makes the operations of `service` callable under "AppService".
 void registerAppService(ServiceRegistry& registry, AppService& service);
 
 // The same for the process-wide service over appConfig(), appLibrary(), the

@@ -9,8 +9,12 @@ namespace tessel {
 namespace {
 
 AppService& appService() {
-    static AppService service(appConfig(), appLibrary(), shellDesktop(),
-                              ServiceTasks{&startVideoServer, [] { ::tessel::scanNewVideos(); }});
+    static AppService service(
+        appConfig(), appLibrary(), shellDesktop(),
+        ServiceTasks{&startVideoServer, [] { ::tessel::scanNewVideos(); },
+                     [](const std::string& filePath, const std::string& size) {
+                         return appClipPictures().request(filePath, size);
+                     }});
     return service;
 }
 
