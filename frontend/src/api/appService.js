@@ -26,6 +26,7 @@ export const AddTagToCategory = (categoryId, tagName) =>
     invoke('AddTagToCategory', categoryId, tagName);
 export const AddTagToVideo = (videoId, tagId) => invoke('AddTagToVideo', videoId, tagId);
 export const CheckLanguage = () => invoke('CheckLanguage');
+export const CheckPlaylistView = () => invoke('CheckPlaylistView');
 export const CheckServerPort = () => invoke('CheckServerPort');
 export const CheckVideoPath = () => invoke('CheckVideoPath');
 export const DeleteCategory = (categoryId) => invoke('DeleteCategory', categoryId);
@@ -36,6 +37,7 @@ export const DeleteTagFromVideo = (videoId, tagId) =>
 export const GetCategories = () => invokeList('GetCategories', Category);
 export const GetFilteredVideos = (filters, minRating) =>
     invokeList('GetFilteredVideos', Video, filters, minRating);
+export const GetVideoPicture = (filePath, size) => invoke('GetVideoPicture', filePath, size);
 export const GetVideoList = () => invokeList('GetVideoList', Video);
 export const GetVideoTags = (videoId) => invokeList('GetVideoTags', Tag, videoId);
 export const RenameCategory = (categoryId, newName) =>
@@ -43,6 +45,7 @@ export const RenameCategory = (categoryId, newName) =>
 export const SaveAppVideoPath = (path) => invoke('SaveAppVideoPath', path);
 export const SelectDirectory = () => invoke('SelectDirectory');
 export const SetLanguage = (language) => invoke('SetLanguage', language);
+export const SetPlaylistView = (view) => invoke('SetPlaylistView', view);
 export const SetServerPort = (port) => invoke('SetServerPort', port);
 export const ToggleFullscreen = () => invoke('ToggleFullscreen');
 export const UpdateVideoOrientation = (videoId, vertical) =>

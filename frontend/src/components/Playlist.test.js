@@ -5,6 +5,10 @@ import ElementPlus from 'element-plus';
 vi.mock('../api/appService.js', () => ({
     GetCategories: vi.fn(),
     GetFilteredVideos: vi.fn(),
+    CheckPlaylistView: vi.fn(async () => 'titles'),
+    SetPlaylistView: vi.fn(async () => null),
+    GetVideoPicture: vi.fn(),
+    onBackendEvent: vi.fn(() => () => {}),
 }));
 
 import * as service from '../api/appService.js';

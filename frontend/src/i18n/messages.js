@@ -24,6 +24,8 @@ export const messages = {
             noTags: '无标签',
             empty: '暂无视频',
             searchPlaceholder: '搜索标题或路径',
+            picturesView: '缩略图视图',
+            titlesView: '标题视图',
         },
         rating: {
             saved: '评分已更新',
@@ -134,6 +136,8 @@ export const messages = {
             noTags: '無標籤',
             empty: '暫無影片',
             searchPlaceholder: '搜尋標題或路徑',
+            picturesView: '縮圖檢視',
+            titlesView: '標題檢視',
         },
         rating: {
             saved: '評分已更新',
@@ -244,6 +248,8 @@ export const messages = {
             noTags: 'No Tags',
             empty: 'No videos',
             searchPlaceholder: 'Search titles and paths',
+            picturesView: 'Show Pictures',
+            titlesView: 'Show Titles',
         },
         rating: {
             saved: 'Rating updated',
@@ -354,6 +360,8 @@ export const messages = {
             noTags: 'タグなし',
             empty: '動画がありません',
             searchPlaceholder: 'タイトルやパスで検索',
+            picturesView: 'サムネイル表示',
+            titlesView: 'タイトル表示',
         },
         rating: {
             saved: '評価を更新しました',
@@ -464,6 +472,8 @@ export const messages = {
             noTags: '태그 없음',
             empty: '영상이 없습니다',
             searchPlaceholder: '제목 또는 경로 검색',
+            picturesView: '썸네일 보기',
+            titlesView: '제목 보기',
         },
         rating: {
             saved: '평점을 업데이트했습니다',
