@@ -38,20 +38,28 @@ Error writeFailRecord(const std::string& recordPath, const ThumbnailFacts& facts
 
 }  // namespace
 
-nlohmann::json clipPictureJson(const ClipPicture& picture) {
-    nlohmann::ordered_json ordered;
-    to_json(ordered, picture);
-    return nlohmann::json::parse(ordered.dump());
-}
+namespace {
 
-void to_json(nlohmann::ordered_json& json, const ClipPicture& picture) {
-    json = nlohmann::ordered_json::object();
-    json["file_path"] = picture.filePath;
+template <class Json>
+void fillPictureJson(Json& json, const ClipPicture& picture) {
+    json = Json::object();
+    json["id"] = picture.id;
     json["size"] = picture.size;
     json["state"] = picture.state;
     json["url"] = picture.url;
-    json["duration"] = picture.durationSeconds ? nlohmann::ordered_json(*picture.durationSeconds)
-                                               : nlohmann::ordered_json(nullptr);
+    json["duration"] = picture.durationSeconds ? Json(*picture.durationSeconds) : Json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::json clipPictureJson(const ClipPicture& picture) {
+    nlohmann::json json;
+    fillPictureJson(json, picture);
+    return json;
+}
+
+void to_json(nlohmann::ordered_json& json, const ClipPicture& picture) {
+    fillPictureJson(json, picture);
 }
 
 std::string buildClipPictureUrl(int port, const std::string& filePath, ThumbnailSize size,
@@ -102,8 +110,9 @@ void ClipPictures::rememberDuration(const Clip& clip, long long seconds) {
     durations_[{clip.path, static_cast<long long>(clip.info.st_mtime)}] = seconds;
 }
 
-ClipPicture ClipPictures::look(const std::string& filePath, ThumbnailSize size, bool* needsWork) {
-    ClipPicture answer{filePath, thumbnailFolderName(size), "failed", "", std::nullopt};
+ClipPicture ClipPictures::look(int64_t id, const std::string& filePath, ThumbnailSize size,
+                               bool* needsWork) {
+    ClipPicture answer{id, filePath, thumbnailFolderName(size), "failed", "", std::nullopt};
     *needsWork = false;
     const std::string root = cacheRoot_();
     const auto clip = findClip(filePath);
@@ -127,21 +136,22 @@ ClipPicture ClipPictures::look(const std::string& filePath, ThumbnailSize size, 
     return answer;
 }
 
-Result<ClipPicture> ClipPictures::request(const std::string& filePath,
+Result<ClipPicture> ClipPictures::request(int64_t id, const std::string& filePath,
                                           const std::string& sizeName) {
     const auto size = parseThumbnailSize(sizeName);
     if (!size) return Result<ClipPicture>::fail("unsupported picture size: " + sizeName);
     bool needsWork = false;
-    ClipPicture answer = look(filePath, *size, &needsWork);
+    ClipPicture answer = look(id, filePath, *size, &needsWork);
     if (needsWork) {
-        pool_.submit(sizeName + "\n" + filePath, [this, filePath, size = *size] { make(filePath, size); });
+        pool_.submit(sizeName + "\n" + filePath,
+                     [this, id, filePath, size = *size] { make(id, filePath, size); });
     }
     return Result<ClipPicture>::ok(std::move(answer));
 }
 
-void ClipPictures::make(const std::string& filePath, ThumbnailSize size) {
+void ClipPictures::make(int64_t id, const std::string& filePath, ThumbnailSize size) {
     bool needsWork = false;
-    ClipPicture answer = look(filePath, size, &needsWork);
+    ClipPicture answer = look(id, filePath, size, &needsWork);
     const auto clip = findClip(filePath);
     const std::string root = cacheRoot_();
     if (needsWork && clip && !root.empty()) {
@@ -162,7 +172,7 @@ void ClipPictures::make(const std::string& filePath, ThumbnailSize size) {
                 std::printf("Error writing thumbnail %s: %s\n", target.c_str(), error->c_str());
                 std::fflush(stdout);
             }
-            answer = look(filePath, size, &needsWork);
+            answer = look(id, filePath, size, &needsWork);
             if (answer.state != "ready") {
                 answer.state = "failed";  // made, but the cache would not keep it
             } else if (!answer.durationSeconds) {

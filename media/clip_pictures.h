@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,7 +25,8 @@ inline constexpr const char* kClipPictureEvent = "clip-picture-ready";
 
 // What the page learns about one clip's picture.
 struct ClipPicture {
-    std::string filePath;
+    int64_t id = 0;     // the clip's row, which the page knows it by
+    std::string filePath;  // not sent: it need not be valid UTF-8
     std::string size;   // "normal" or "large"
     std::string state;  // "ready", "pending" or "failed"
     std::string url;    // where the page loads it from; empty unless ready
@@ -49,8 +51,10 @@ public:
                  std::function<std::string()> cacheRoot = thumbnailRoot,
                  unsigned threads = NewestFirstPool::defaultThreadCount());
 
-    // Fails only for a size other than "normal" and "large".
-    Result<ClipPicture> request(const std::string& filePath, const std::string& sizeName);
+    // Fails only for a size other than "normal" and "large". `id` is carried
+    // into the answer and the event.
+    Result<ClipPicture> request(int64_t id, const std::string& filePath,
+                                const std::string& sizeName);
 
     // Ends the background work; later requests still answer from the cache.
     void stop();
@@ -62,8 +66,9 @@ private:
         std::string uri;
     };
     std::optional<Clip> findClip(const std::string& filePath) const;
-    ClipPicture look(const std::string& filePath, ThumbnailSize size, bool* needsWork);
-    void make(const std::string& filePath, ThumbnailSize size);
+    ClipPicture look(int64_t id, const std::string& filePath, ThumbnailSize size,
+                     bool* needsWork);
+    void make(int64_t id, const std::string& filePath, ThumbnailSize size);
     std::optional<long long> knownDuration(const Clip& clip);
     void rememberDuration(const Clip& clip, long long seconds);
 

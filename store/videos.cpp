@@ -31,6 +31,8 @@ constexpr const char* kUpdateOrientation =
 constexpr const char* kUpdateQuality =
     "UPDATE videos SET quality_score = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
 
+constexpr const char* kFilePathById = "SELECT file_path FROM videos WHERE id = ?";
+
 constexpr const char* kColumnNames[] = {
     "id", "title", "file_path", "vertical_screen", "quality_score", "can_play"};
 
@@ -110,6 +112,16 @@ Error updateVideoOrientation(Library& library, int64_t videoId, int64_t vertical
 Error updateVideoQuality(Library& library, int64_t videoId, int64_t score) {
     if (score < 0 || score > 5) return "quality score must be between 0 and 5";
     return library.exec(kUpdateQuality, {score, videoId});
+}
+
+Result<std::optional<std::string>> getVideoFilePath(Library& library, int64_t videoId) {
+    std::optional<std::string> filePath;
+    Error error = library.query(kFilePathById, {videoId}, [&](const Statement& row) -> Error {
+        filePath = row.columnText(0);
+        return std::nullopt;
+    });
+    if (error) return Result<std::optional<std::string>>::fail(*error);
+    return Result<std::optional<std::string>>::ok(std::move(filePath));
 }
 
 }  // namespace tessel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,8 @@ Error updateVideoOrientation(Library& library, int64_t videoId, int64_t vertical
 
 // Refuses scores outside 0 to 5 before touching the database.
 Error updateVideoQuality(Library& library, int64_t videoId, int64_t score);
+
+// The clip's path relative to the clip folder; nothing when no row has the id.
+Result<std::optional<std::string>> getVideoFilePath(Library& library, int64_t videoId);
 
 }  // namespace tessel

@@ -110,10 +110,12 @@ Error AppService::SetPlaylistView(const std::string& view) {
     return config_.savePlaylistView(view);
 }
 
-Result<ClipPicture> AppService::GetVideoPicture(const std::string& filePath,
-                                                const std::string& size) {
+Result<ClipPicture> AppService::GetVideoPicture(int64_t videoId, const std::string& size) {
     if (!tasks_.requestPicture) return Result<ClipPicture>::fail("clip pictures are not available");
-    return tasks_.requestPicture(filePath, size);
+    auto filePath = getVideoFilePath(library_, videoId);
+    if (filePath.error) return Result<ClipPicture>::fail(*filePath.error);
+    // An unknown clip has no picture; the size is checked all the same.
+    return tasks_.requestPicture(videoId, filePath.value.value_or(""), size);
 }
 
 void AppService::scanNewVideos() {

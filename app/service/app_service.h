@@ -28,8 +28,9 @@ struct ServiceTasks {
     std::function<void()> scanNewVideos;
     // Answers from the picture cache at once; a missing picture is made in
     // the background and announced by an event.
-    std::function<Result<ClipPicture>(const std::string& filePath, const std::string& size)>
-        requestPicture;
+    std::function<Result<ClipPicture>(int64_t videoId, const std::string& filePath,
+                                      const std::string& size)>
+        requestPicture = {};
 };
 
 // The back end's face towards the interface. Holds no state of its own;
@@ -66,9 +67,8 @@ class AppService {
     // The playlist's view, kept in the settings file under a key of its own.
     std::string CheckPlaylistView();
     Error SetPlaylistView(const std::string& view);
-    // A clip's picture and length, by its path relative to the clip folder;
-    // size is "normal" (128 px) or "large" (256 px).
-    Result<ClipPicture> GetVideoPicture(const std::string& filePath, const std::string& size);
+    // A clip's picture and length; size is "normal" (128 px) or "large" (256 px).
+    Result<ClipPicture> GetVideoPicture(int64_t videoId, const std::string& size);
 
     // Not callable from the interface: starts one background scan.
     void scanNewVideos();

@@ -12,8 +12,8 @@ AppService& appService() {
     static AppService service(
         appConfig(), appLibrary(), shellDesktop(),
         ServiceTasks{&startVideoServer, [] { ::tessel::scanNewVideos(); },
-                     [](const std::string& filePath, const std::string& size) {
-                         return appClipPictures().request(filePath, size);
+                     [](int64_t videoId, const std::string& filePath, const std::string& size) {
+                         return appClipPictures().request(videoId, filePath, size);
                      }});
     return service;
 }

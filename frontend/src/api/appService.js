@@ -37,7 +37,7 @@ export const DeleteTagFromVideo = (videoId, tagId) =>
 export const GetCategories = () => invokeList('GetCategories', Category);
 export const GetFilteredVideos = (filters, minRating) =>
     invokeList('GetFilteredVideos', Video, filters, minRating);
-export const GetVideoPicture = (filePath, size) => invoke('GetVideoPicture', filePath, size);
+export const GetVideoPicture = (videoId, size) => invoke('GetVideoPicture', videoId, size);
 export const GetVideoList = () => invokeList('GetVideoList', Video);
 export const GetVideoTags = (videoId) => invokeList('GetVideoTags', Tag, videoId);
 export const RenameCategory = (categoryId, newName) =>

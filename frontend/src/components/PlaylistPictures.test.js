@@ -34,11 +34,10 @@ function backEnd({ view = 'titles', ready = [1, 3], durations = { 1: 75, 2: 4000
         deliverEvent = (data) => callback({ name, data });
         return () => {};
     });
-    vi.mocked(service.GetVideoPicture).mockImplementation(async (filePath, size) => {
-        const id = Number(filePath.match(/clip (\d+)/)[1]);
+    vi.mocked(service.GetVideoPicture).mockImplementation(async (id, size) => {
         const isReady = ready.includes(id);
         return {
-            file_path: filePath,
+            id,
             size,
             state: isReady ? 'ready' : 'pending',
             url: isReady ? pictureUrl(id) : '',
@@ -139,10 +138,10 @@ describe('pictures view', () => {
             { title: 'clip 2', picture: null, length: '', active: true },
             { title: 'clip 3', picture: pictureUrl(3), length: '0:09', active: false },
         ]);
-        expect(service.GetVideoPicture.mock.calls.map((call) => call[0])).toEqual([
-            'dir/clip 1.mp4',
-            'dir/clip 2.mp4',
-            'dir/clip 3.mp4',
+        expect(service.GetVideoPicture.mock.calls).toEqual([
+            [1, 'normal'],
+            [2, 'normal'],
+            [3, 'normal'],
         ]);
     });
 
@@ -150,7 +149,7 @@ describe('pictures view', () => {
         backEnd({ view: 'pictures' });
         await mountPanel();
         const firstPicture = rows()[0].querySelector('img');
-        deliverEvent({ file_path: 'dir/clip 2.mp4', size: 'normal', state: 'ready', url: pictureUrl(2), duration: 4000 });
+        deliverEvent({ id: 2, size: 'normal', state: 'ready', url: pictureUrl(2), duration: 4000 });
         await flushPromises();
         expect(rows()[1].querySelector('img').getAttribute('src')).toBe(pictureUrl(2));
         expect(rows()[1].querySelector('.picture-duration').textContent.trim()).toBe('1:06:40');
@@ -160,9 +159,10 @@ describe('pictures view', () => {
     it('keeps the placeholder for a clip whose picture cannot be made, and ignores odd events', async () => {
         backEnd({ view: 'pictures' });
         await mountPanel();
-        deliverEvent({ file_path: 'dir/clip 2.mp4', size: 'normal', state: 'failed', url: '', duration: null });
+        deliverEvent({ id: 2, size: 'normal', state: 'failed', url: '', duration: null });
         deliverEvent(null);
         deliverEvent({ nonsense: true });
+        deliverEvent({ id: 2, size: 'large', state: 'ready', url: pictureUrl(2), duration: 1 });
         await flushPromises();
         expect(rows()[1].querySelector('img')).toBeNull();
         expect(rows()[1].querySelector('.picture-box').classList.contains('failed')).toBe(true);

@@ -11,10 +11,10 @@ export const PICTURE_EVENT = 'clip-picture-ready';
 const entries = new Map();
 let unsubscribe = null;
 
-const keyOf = (filePath, size) => `${size}\n${filePath}`;
+const keyOf = (videoId, size) => `${size}:${videoId}`;
 
-function entryFor(filePath, size) {
-    const key = keyOf(filePath, size);
+function entryFor(videoId, size) {
+    const key = keyOf(videoId, size);
     let entry = entries.get(key);
     if (!entry) {
         entry = shallowRef({ state: 'unknown', url: '', duration: null });
@@ -24,10 +24,10 @@ function entryFor(filePath, size) {
 }
 
 function take(record) {
-    if (!record || typeof record.file_path !== 'string') {
+    if (!record || !Number.isInteger(record.id)) {
         return;
     }
-    const entry = entryFor(record.file_path, record.size === 'large' ? 'large' : 'normal');
+    const entry = entryFor(record.id, record.size === 'large' ? 'large' : 'normal');
     entry.value = {
         state: record.state,
         url: record.state === 'ready' ? record.url : '',
@@ -46,17 +46,17 @@ export function pictureSize() {
     return (globalThis.devicePixelRatio ?? 1) > 1 ? 'large' : 'normal';
 }
 
-// The entry of one clip's picture; asks the back end unless the picture is
+// The entry of one clip's picture, by the clip's id; asks the back end unless the picture is
 // known or on its way. Called for rows as they come into view, newest last,
 // which the back end serves first.
-export function pictureOf(filePath, size = pictureSize()) {
+export function pictureOf(videoId, size = pictureSize()) {
     listen();
-    const entry = entryFor(filePath, size);
+    const entry = entryFor(videoId, size);
     const { state } = entry.value;
     if (state === 'unknown' || (state === 'pending' && !entry.asked)) {
         entry.asked = true;
         entry.value = { ...entry.value, state: 'pending' };
-        GetVideoPicture(filePath, size)
+        GetVideoPicture(videoId, size)
             .then(take)
             .catch((error) => {
                 entry.asked = false;
@@ -69,8 +69,8 @@ export function pictureOf(filePath, size = pictureSize()) {
 
 // A row that scrolled away and comes back asks again (the back end drops
 // requests that waited too long behind newer ones).
-export function forgetPending(filePath, size = pictureSize()) {
-    const entry = entries.get(keyOf(filePath, size));
+export function forgetPending(videoId, size = pictureSize()) {
+    const entry = entries.get(keyOf(videoId, size));
     if (entry && entry.value.state === 'pending') {
         entry.asked = false;
     }
