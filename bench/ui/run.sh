@@ -103,3 +103,6 @@ row("clearing the field -> whole list painted", r.clearing);
 console.log(`longest frame while typing: ${r.longestFrame.toFixed(1)} ms; "${r.word}" finds rows from ${r.narrowed.firstTitle}, ${r.narrowed.drawn} drawn`);
 ' "$work/search.json"
 echo "load average after: $(uptime)"
+
+# The pictures view against the titles view, same run.
+bash "$here/pictures.sh" "$BUILD_DIR"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The playlist's pictures view against its titles view over 20,000 clips, in
+# the real window and the same run, interleaved: from a click on the playlist
+# button to the rows painted, and from a jump of the scroll position to the
+# rows there painted. Prints medians and the ratio pictures / titles.
+#   bash bench/ui/pictures.sh BUILD_DIR
+# Needs a display: uses $DISPLAY when set, else starts its own Xvfb + openbox.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+BUILD_DIR=$(realpath "${1:-build}")
+DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f -perm -u+x | head -1)
+[ -n "$DRIVER" ] || { cmake --build "$BUILD_DIR" --target tessel-e2e; DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f | head -1); }
+command -v sqlite3 >/dev/null || { echo "sqlite3 shell missing (apt-get install sqlite3)"; exit 1; }
+
+work=$(mktemp -d /tmp/tessel-pictures-bench-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_CACHE_HOME=$work/cache
+
+if [ -z "${DISPLAY:-}" ]; then
+  number=$((500 + RANDOM % 400))
+  export DISPLAY=:$number
+  Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+  sleep 0.5
+fi
+
+# 20,000 clip files: hard links to a few real clips, so every row has a
+# picture to make or load.
+mkdir -p "$work/clips"
+for k in 0 1 2 3; do
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=duration=$((3 + k)):size=640x360:rate=25" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p "$work/source$k.mp4"
+done
+for i in $(seq -f %05g 1 20000); do ln "$work/source$((10#$i % 4)).mp4" "$work/clips/clip-$i.mp4"; done
+
+echo 'return true' >"$work/init.js"
+"$DRIVER" --config-home "$work/config" --timeout 60 "$work/init.js" >/dev/null
+db=$(find "$work/config" -name tessel.db | head -1)
+settings=$(find "$work/config" -name config.yaml | head -1)
+sqlite3 "$db" <<'SQL'
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+INSERT INTO videos (id, file_path, title, quality_score, can_play, created_at)
+  SELECT i, printf('clip-%05d.mp4', i), printf('clip-%05d', i), i % 6, 1, 1700000000 + i FROM n;
+COMMIT;
+SQL
+# The folder holds every row's file, so the scan at start adds nothing.
+sed -i "s|^    path: .*|    path: $work/clips|" "$settings"
+
+echo "load before: $(uptime)"
+"$DRIVER" --config-home "$work/config" --timeout 400 "$here/pictures_20k.js" >"$work/result.json"
+echo "load after:  $(uptime)"
+node -e '
+const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const row = (label, pictures, titles) => {
+  const p = median(pictures), t = median(titles);
+  console.log(`${label.padEnd(34)} pictures ${p.toFixed(1).padStart(7)} ms   titles ${t.toFixed(1).padStart(7)} ms   ratio ${(p / t).toFixed(2)} (bar <= 1.5)`);
+};
+console.log(`rows ${r.rows}, ${r.runs} interleaved runs per view, ${r.jumps} scroll jumps per run`);
+row("playlist button -> rows painted", r.open.pictures, r.open.titles);
+row("scroll jump -> rows painted", r.scroll.pictures, r.scroll.titles);
+console.log(`pictures loaded in view at the end: ${r.picturesShown}; longest frame: ${r.longestFrame.toFixed(1)} ms (${r.longestFrameDuring})`);
+' "$work/result.json"
