@@ -12,8 +12,6 @@ scenario=$2
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 shots=${TESSEL_E2E_SCREENSHOTS:-$home/screenshots}
-# Clip pictures go to a cache of the scenario's own, not the user's.
-export XDG_CACHE_HOME=$home/cache
 mkdir -p "$shots"
 prepare=${scenario%.js}.prepare.sh
 if [[ -f $prepare ]]; then

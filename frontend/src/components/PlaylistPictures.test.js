@@ -104,6 +104,18 @@ describe('view switch', () => {
         expect(service.CheckPlaylistView).toHaveBeenCalledTimes(1);
     });
 
+    it('keeps a choice made before the stored view has arrived', async () => {
+        backEnd();
+        let answer;
+        vi.mocked(service.CheckPlaylistView).mockReturnValue(new Promise((resolve) => (answer = resolve)));
+        await mountPanel();
+        await find('.view-toggle').click();
+        await flushPromises();
+        answer('titles');
+        await flushPromises();
+        expect(find('.picture-row')).not.toBeNull();
+    });
+
     it('keeps the new view for this run when storing it fails', async () => {
         backEnd();
         vi.mocked(service.SetPlaylistView).mockRejectedValueOnce(new Error('disk full'));

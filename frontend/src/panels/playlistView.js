@@ -9,13 +9,17 @@ export const PICTURES_VIEW = 'pictures';
 
 export const playlistView = ref(TITLES_VIEW);
 let loading = null;
+// A choice made while the stored one was on its way wins over it.
+let chosenHere = false;
 
 export function loadPlaylistView() {
     if (!loading) {
         loading = Promise.resolve()
             .then(() => CheckPlaylistView())
             .then((view) => {
-                playlistView.value = view === PICTURES_VIEW ? PICTURES_VIEW : TITLES_VIEW;
+                if (!chosenHere) {
+                    playlistView.value = view === PICTURES_VIEW ? PICTURES_VIEW : TITLES_VIEW;
+                }
             })
             .catch((error) => {
                 loading = null;
@@ -27,6 +31,7 @@ export function loadPlaylistView() {
 
 // Shows the new view at once; a failed save is logged and the view stays for this run.
 export async function choosePlaylistView(view) {
+    chosenHere = true;
     playlistView.value = view;
     try {
         await SetPlaylistView(view);
@@ -39,4 +44,5 @@ export async function choosePlaylistView(view) {
 export function resetPlaylistView() {
     playlistView.value = TITLES_VIEW;
     loading = null;
+    chosenHere = false;
 }
