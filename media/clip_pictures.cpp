@@ -192,7 +192,7 @@ namespace {
 
 // The shell installs the page's channel after start-up: look it up per event.
 class CurrentAppEvents final : public EventSink {
-public:
+  public:
     void emit(const std::string& name, const nlohmann::json& datum) override {
         appEvents().emit(name, datum);
     }

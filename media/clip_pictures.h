@@ -25,11 +25,11 @@ inline constexpr const char* kClipPictureEvent = "clip-picture-ready";
 
 // What the page learns about one clip's picture.
 struct ClipPicture {
-    int64_t id = 0;     // the clip's row, which the page knows it by
+    int64_t id = 0;        // the clip's row, which the page knows it by
     std::string filePath;  // not sent: it need not be valid UTF-8
-    std::string size;   // "normal" or "large"
-    std::string state;  // "ready", "pending" or "failed"
-    std::string url;    // where the page loads it from; empty unless ready
+    std::string size;      // "normal" or "large"
+    std::string state;     // "ready", "pending" or "failed"
+    std::string url;       // where the page loads it from; empty unless ready
     std::optional<long long> durationSeconds;
 };
 nlohmann::json clipPictureJson(const ClipPicture& picture);
@@ -46,7 +46,7 @@ std::string buildClipPictureUrl(int port, const std::string& filePath, Thumbnail
 // cache. A request answers at once from the cache; a missing picture is made
 // on the background pool and announced with kClipPictureEvent.
 class ClipPictures {
-public:
+  public:
     ClipPictures(const Config& config, EventSink& events,
                  std::function<std::string()> cacheRoot = thumbnailRoot,
                  unsigned threads = NewestFirstPool::defaultThreadCount());
@@ -59,15 +59,14 @@ public:
     // Ends the background work; later requests still answer from the cache.
     void stop();
 
-private:
+  private:
     struct Clip {
         std::string path;
         struct stat info {};
         std::string uri;
     };
     std::optional<Clip> findClip(const std::string& filePath) const;
-    ClipPicture look(int64_t id, const std::string& filePath, ThumbnailSize size,
-                     bool* needsWork);
+    ClipPicture look(int64_t id, const std::string& filePath, ThumbnailSize size, bool* needsWork);
     void make(int64_t id, const std::string& filePath, ThumbnailSize size);
     std::optional<long long> knownDuration(const Clip& clip);
     void rememberDuration(const Clip& clip, long long seconds);

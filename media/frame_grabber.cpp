@@ -50,7 +50,6 @@ struct SampleUnref {
 };
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
 
-
 // Sound and subtitles are left undecoded: only the picture is wanted.
 gboolean decodeOnlyPictures(GstElement*, GstPad*, GstCaps* caps, gpointer) {
     const char* name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
@@ -61,7 +60,9 @@ gboolean decodeOnlyPictures(GstElement*, GstPad*, GstCaps* caps, gpointer) {
 void linkPicturePad(GstElement*, GstPad* pad, gpointer convert) {
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (caps == nullptr) caps = gst_pad_query_caps(pad, nullptr);
-    const bool picture = caps != nullptr && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/x-raw");
+    const bool picture =
+        caps != nullptr &&
+        g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/x-raw");
     if (caps != nullptr) gst_caps_unref(caps);
     if (!picture) return;
     GstPtr<GstPad> sink(gst_element_get_static_pad(GST_ELEMENT(convert), "sink"));
@@ -148,7 +149,8 @@ Result<ClipFrame> grabClipFrame(const std::string& path, int maxEdge) {
     GstCaps* rgb = gst_caps_from_string("video/x-raw,format=RGB,pixel-aspect-ratio=1/1");
     g_object_set(sink, "caps", rgb, "sync", FALSE, "max-buffers", 1, nullptr);
     gst_caps_unref(rgb);
-    if (!gst_element_link(source, decoder) || !gst_element_link_many(convert, scale, sink, nullptr)) {
+    if (!gst_element_link(source, decoder) ||
+        !gst_element_link_many(convert, scale, sink, nullptr)) {
         return Result<ClipFrame>::fail("cannot build the decoding pipeline");
     }
     g_signal_connect(decoder, "autoplug-continue", G_CALLBACK(decodeOnlyPictures), nullptr);
@@ -170,7 +172,8 @@ Result<ClipFrame> grabClipFrame(const std::string& path, int maxEdge) {
         // key frame, and snapping to it would give the (black) first frame.
         if (gst_element_seek_simple(
                 pipeline.get(), GST_FORMAT_TIME,
-                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
+                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                position)) {
             if (Error error = waitForPicture(pipeline.get())) {
                 return Result<ClipFrame>::fail(*error);
             }

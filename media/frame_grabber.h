@@ -12,7 +12,7 @@ namespace tessel {
 
 // One still picture of a clip and the clip's length, from one decoding pass.
 struct ClipFrame {
-    GObjectPtr<GdkPixbuf> picture;           // fits in maxEdge x maxEdge, aspect kept
+    GObjectPtr<GdkPixbuf> picture;          // fits in maxEdge x maxEdge, aspect kept
     std::optional<double> durationSeconds;  // none when the clip does not say
 };
 

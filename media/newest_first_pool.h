@@ -16,7 +16,7 @@ namespace tessel {
 // queueing twice; past `maxWaiting` the oldest waiting jobs are dropped
 // (whoever still wants them asks again).
 class NewestFirstPool {
-public:
+  public:
     using Job = std::function<void()>;
 
     NewestFirstPool(unsigned threads, const char* threadName, int niceness,
@@ -36,7 +36,7 @@ public:
     // Half the cores, at least one.
     static unsigned defaultThreadCount();
 
-private:
+  private:
     struct Waiting {
         std::string key;
         Job job;

@@ -32,8 +32,8 @@ std::string_view queryValue(std::string_view query, std::string_view name) {
 
 }  // namespace
 
-bool servePicture(HttpConnection& connection, const HttpRequest& request,
-                  std::string_view rawPath, std::string_view query, const Config& config) {
+bool servePicture(HttpConnection& connection, const HttpRequest& request, std::string_view rawPath,
+                  std::string_view query, const Config& config) {
     const HeaderList headers = {{"Access-Control-Allow-Origin", kInterfaceOrigin}};
     auto fail = [&](unsigned status, const std::string& message) {
         return connection.sendText(request, status,

@@ -16,7 +16,7 @@ inline constexpr std::string_view kPictureRoute = "/thumb/";
 // cache: 404 while it is not made yet, 400 for a name outside the clip
 // folder, 403 for a request from another page than the interface's.
 // Returns false when the connection must close.
-bool servePicture(HttpConnection& connection, const HttpRequest& request,
-                  std::string_view rawPath, std::string_view query, const Config& config);
+bool servePicture(HttpConnection& connection, const HttpRequest& request, std::string_view rawPath,
+                  std::string_view query, const Config& config);
 
 }  // namespace tessel

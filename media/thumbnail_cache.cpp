@@ -163,9 +163,9 @@ Error writeThumbnailFile(const std::string& pngPath, GdkPixbuf* picture,
 
     GErrorSlot error;
     int target = fd;
-    const bool saved = gdk_pixbuf_save_to_callbackv(
-        picture, writeToFd, &target, "png", const_cast<char**>(keys.data()),
-        const_cast<char**>(values.data()), error.out());
+    const bool saved = gdk_pixbuf_save_to_callbackv(picture, writeToFd, &target, "png",
+                                                    const_cast<char**>(keys.data()),
+                                                    const_cast<char**>(values.data()), error.out());
     const bool closed = close(fd) == 0;
     if (!saved || !closed) {
         g_unlink(temporary.c_str());

@@ -3,11 +3,12 @@
 //   thumbnail_bench FOLDER LIST
 // LIST holds one path relative to FOLDER per line. The cache is
 // $XDG_CACHE_HOME/thumbnails. Output: "<milliseconds> <ready> <failed>".
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@
 namespace {
 
 class Counter : public tessel::EventSink {
-public:
+  public:
     void emit(const std::string& name, const nlohmann::json& datum) override {
         if (name != tessel::kClipPictureEvent) return;
         std::lock_guard guard(lock_);
@@ -31,7 +32,7 @@ public:
     size_t ready = 0;
     size_t failed = 0;
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable done_;
 };
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
         if (answer.value.state != "pending") ++answeredAtOnce;
     }
     counter.waitFor(names.size() - answeredAtOnce);
-    const auto elapsed = std::chrono::duration<double, std::milli>(
-        std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
     pictures.stop();
     std::printf("%.1f %zu %zu\n", elapsed.count(), counter.ready, counter.failed);
     return 0;

@@ -32,7 +32,7 @@ using testing::TempDir;
 
 // Waits for the pictures' events.
 class EventLog : public EventSink {
-public:
+  public:
     void emit(const std::string& name, const nlohmann::json& datum) override {
         std::lock_guard guard(lock_);
         if (name == kClipPictureEvent) events_.push_back(datum);
@@ -61,17 +61,18 @@ public:
                              [&](const auto& event) { return event["id"] == id; });
     }
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable arrived_;
     std::vector<nlohmann::json> events_;
 };
 
-void makeClip(const std::string& path, const std::string& input = "testsrc=duration=3:size=320x240:rate=25",
+void makeClip(const std::string& path,
+              const std::string& input = "testsrc=duration=3:size=320x240:rate=25",
               const std::string& codec = "-c:v libx264 -pix_fmt yuv420p") {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i '" + input + "' " + codec +
-                                " '" + path + "'";
+    const std::string command =
+        "ffmpeg -loglevel error -y -f lavfi -i '" + input + "' " + codec + " '" + path + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -90,7 +91,7 @@ std::string octalMode(const std::string& path) {
 }
 
 class ClipPicturesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("XDG_CACHE_HOME", (temp / "cache").c_str(), 1);
         const std::string settings = temp / "config.yaml";
@@ -122,7 +123,8 @@ protected:
     nlohmann::json askAndWait(const std::string& name, const std::string& size = "normal") {
         const size_t before = events.countFor(idOf(name));
         const ClipPicture first = ask(name, size);
-        if (first.state != "pending") return nlohmann::json::parse(nlohmann::ordered_json(first).dump());
+        if (first.state != "pending")
+            return nlohmann::json::parse(nlohmann::ordered_json(first).dump());
         return events.waitFor(idOf(name), before);
     }
 
@@ -176,8 +178,10 @@ TEST(ThumbnailNames, CacheRootFollowsXdgCacheHome) {
     };
     const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     for (const Case& c : cases) {
-        if (c.cacheHome) setenv("XDG_CACHE_HOME", c.cacheHome, 1);
-        else unsetenv("XDG_CACHE_HOME");
+        if (c.cacheHome)
+            setenv("XDG_CACHE_HOME", c.cacheHome, 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
         setenv("HOME", c.home, 1);
         EXPECT_EQ(thumbnailRoot(), c.root) << (c.cacheHome ? c.cacheHome : "(unset)");
     }
@@ -220,9 +224,10 @@ TEST_F(ClipPicturesTest, MadePicturesCarryTheirKeysForAwkwardNames) {
 
 TEST_F(ClipPicturesTest, PictureIsTakenAtATenthOfTheClipAndFitsItsSquare) {
     // Black for the first 0.3 s, then white: the first frame would be black.
-    makeClip(pathOf("fade.mp4"),
-             "color=c=black:s=320x180:d=0.3:r=25,format=yuv420p[a];color=c=white:s=320x180:d=4.7:r=25,"
-             "format=yuv420p[b];[a][b]concat=n=2:v=1:a=0");
+    makeClip(
+        pathOf("fade.mp4"),
+        "color=c=black:s=320x180:d=0.3:r=25,format=yuv420p[a];color=c=white:s=320x180:d=4.7:r=25,"
+        "format=yuv420p[b];[a][b]concat=n=2:v=1:a=0");
     struct Case {
         std::string name;
         std::string input;
@@ -235,8 +240,8 @@ TEST_F(ClipPicturesTest, PictureIsTakenAtATenthOfTheClipAndFitsItsSquare) {
          ThumbnailSize::Large, 256, 144},
         {"portrait.webm", "testsrc=duration=2:size=240x320:rate=25", "-c:v libvpx-vp9 -b:v 200k",
          ThumbnailSize::Normal, 96, 128},
-        {"small.avi", "testsrc=duration=2:size=100x80:rate=25", "-c:v mpeg4",
-         ThumbnailSize::Normal, 100, 80},  // never made larger
+        {"small.avi", "testsrc=duration=2:size=100x80:rate=25", "-c:v mpeg4", ThumbnailSize::Normal,
+         100, 80},  // never made larger
     };
     for (const Case& c : cases) makeClip(pathOf(c.name), c.input, c.codec);
 
@@ -290,7 +295,9 @@ TEST_F(ClipPicturesTest, ChangedClipIsMadeAgain) {
     EXPECT_EQ(ask("c.mp4").state, "ready") << "current: answered from the cache";
 
     makeClip(pathOf("c.mp4"), "testsrc=duration=7:size=320x240:rate=25");
-    struct utimbuf later {firstTime + 100, firstTime + 100};
+    struct utimbuf later {
+        firstTime + 100, firstTime + 100
+    };
     utime(pathOf("c.mp4").c_str(), &later);
     const nlohmann::json remade = askAndWait("c.mp4");
     EXPECT_EQ(remade["state"], "ready");
@@ -318,15 +325,17 @@ TEST_F(ClipPicturesTest, BrokenClipIsRecordedOnceAndTriedAgainWhenItChanges) {
     EXPECT_EQ(events.countFor(idOf("broken.mp4")), 1u);
 
     makeClip(pathOf("broken.mp4"));
-    struct utimbuf later {first.st_mtime + 50, first.st_mtime + 50};
+    struct utimbuf later {
+        first.st_mtime + 50, first.st_mtime + 50
+    };
     utime(pathOf("broken.mp4").c_str(), &later);
     EXPECT_EQ(askAndWait("broken.mp4")["state"], "ready");
 }
 
 TEST_F(ClipPicturesTest, RequestsOutsideTheFolderOrOfBadSizesAreRefused) {
     testing::writeFile(temp / "secret.mp4", "outside");
-    const std::vector<std::string> names = {"../secret.mp4", "", "/etc/passwd", "missing.mp4",
-                                            std::string("a\0b.mp4", 7), "."};
+    const std::vector<std::string> names = {
+        "../secret.mp4", "", "/etc/passwd", "missing.mp4", std::string("a\0b.mp4", 7), "."};
     for (const std::string& name : names) {
         EXPECT_EQ(ask(name).state, "failed") << name;
     }
@@ -382,7 +391,7 @@ TEST(ThumbnailFile, UnwritableCacheIsAnErrorNotACrash) {
 }
 
 class NullSink : public EventSink {
-public:
+  public:
     void emit(const std::string&, const nlohmann::json&) override {}
 };
 
@@ -396,8 +405,7 @@ TEST_F(ClipPicturesTest, PictureRouteServesOnlyCurrentPicturesOfClipsInTheFolder
     std::thread([this, listening] {
         runVideoServer(config, sink, stdout, [listening] { listening->set_value(); });
     }).detach();
-    ASSERT_EQ(listening->get_future().wait_for(std::chrono::seconds(5)),
-              std::future_status::ready);
+    ASSERT_EQ(listening->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
 
     HttpClient client(port);
     const std::string origin = kInterfaceOrigin;
@@ -440,7 +448,9 @@ TEST_F(ClipPicturesTest, PictureRouteServesOnlyCurrentPicturesOfClipsInTheFolder
     EXPECT_EQ(client.send("GET", target, {}, &otherHost).status, 403);
 
     // A changed clip's old picture is not served.
-    struct utimbuf later {mtimeOf(pathOf("in/a b.mp4")) + 10, mtimeOf(pathOf("in/a b.mp4")) + 10};
+    struct utimbuf later {
+        mtimeOf(pathOf("in/a b.mp4")) + 10, mtimeOf(pathOf("in/a b.mp4")) + 10
+    };
     utime(pathOf("in/a b.mp4").c_str(), &later);
     EXPECT_EQ(client.send("GET", "/thumb/in/a%20b.mp4").status, 404);
 }

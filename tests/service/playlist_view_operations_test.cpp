@@ -63,11 +63,12 @@ TEST_F(PlaylistViewOperations, PictureOperationAnswersWithItsRecord) {
     std::vector<std::tuple<int64_t, std::string, std::string>> asked;
     service = std::make_unique<AppService>(
         *config, *library, desktop,
-        ServiceTasks{{}, {}, [&](int64_t videoId, const std::string& filePath, const std::string& size) {
-                         asked.emplace_back(videoId, filePath, size);
-                         return Result<ClipPicture>::ok(
-                             {videoId, filePath, size, "ready", "http://127.0.0.1:1/thumb/a", 61});
-                     }});
+        ServiceTasks{
+            {}, {}, [&](int64_t videoId, const std::string& filePath, const std::string& size) {
+                asked.emplace_back(videoId, filePath, size);
+                return Result<ClipPicture>::ok(
+                    {videoId, filePath, size, "ready", "http://127.0.0.1:1/thumb/a", 61});
+            }});
     registry = ServiceRegistry();
     registerAppService(registry, *service);
     dispatcher = std::make_unique<CallDispatcher>(registry);
