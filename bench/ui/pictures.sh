@@ -5,6 +5,7 @@
 # rows there painted. Prints medians and the ratio pictures / titles.
 #   bash bench/ui/pictures.sh BUILD_DIR
 # Needs a display: uses $DISPLAY when set, else starts its own Xvfb + openbox.
+# Set TESSEL_BENCH_SCREENSHOTS=DIR to keep the screenshot of the pictures view.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 BUILD_DIR=$(realpath "${1:-build}")
@@ -37,7 +38,12 @@ for k in 0 1 2 3; do
   ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=duration=$((3 + k)):size=640x360:rate=25" \
     -c:v libx264 -preset veryfast -pix_fmt yuv420p "$work/source$k.mp4"
 done
-for i in $(seq -f %05g 1 20000); do ln "$work/source$((10#$i % 4)).mp4" "$work/clips/clip-$i.mp4"; done
+node -e '
+const fs = require("fs");
+const [work] = process.argv.slice(1);
+for (let i = 1; i <= 20000; i++) {
+  fs.linkSync(`${work}/source${i % 4}.mp4`, `${work}/clips/clip-${String(i).padStart(5, "0")}.mp4`);
+}' "$work"
 
 echo 'return true' >"$work/init.js"
 "$DRIVER" --config-home "$work/config" --timeout 60 "$work/init.js" >/dev/null
@@ -50,11 +56,17 @@ INSERT INTO videos (id, file_path, title, quality_score, can_play, created_at)
   SELECT i, printf('clip-%05d.mp4', i), printf('clip-%05d', i), i % 6, 1, 1700000000 + i FROM n;
 COMMIT;
 SQL
-# The folder holds every row's file, so the scan at start adds nothing.
-sed -i "s|^    path: .*|    path: $work/clips|" "$settings"
+# The folder holds every row's file, so the scan at start adds nothing; the
+# server takes a free port, so that another program on the usual one is no bother.
+port=$(node -e "const s = require('net').createServer(); s.listen(0, '127.0.0.1', () => { console.log(s.address().port); s.close() })")
+sed -i "s|^    path: .*|    path: $work/clips|; s|^    port: .*|    port: $port|" "$settings"
 
 echo "load before: $(uptime)"
-"$DRIVER" --config-home "$work/config" --timeout 400 "$here/pictures_20k.js" >"$work/result.json"
+shots=${TESSEL_BENCH_SCREENSHOTS:-$work/shots}
+mkdir -p "$shots"
+# The result is the last line; the program's own log lines come before it.
+"$DRIVER" --config-home "$work/config" --screenshot-dir "$shots" --timeout 400 "$here/pictures_20k.js" >"$work/output"
+tail -n 1 "$work/output" >"$work/result.json"
 echo "load after:  $(uptime)"
 node -e '
 const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
