@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -200,12 +201,20 @@ class CurrentAppEvents final : public EventSink {
 
 }  // namespace
 
+namespace {
+std::atomic<ClipPictures*> madePictures{nullptr};
+}  // namespace
+
 ClipPictures& appClipPictures() {
     static CurrentAppEvents events;
     static ClipPictures pictures(appConfig(), events);
+    madePictures = &pictures;
     return pictures;
 }
 
-void stopClipPictures() { appClipPictures().stop(); }
+void stopClipPictures() {
+    // A launch that only raised another process's window made none.
+    if (ClipPictures* pictures = madePictures.load()) pictures->stop();
+}
 
 }  // namespace tessel
