@@ -2,6 +2,7 @@
 // switch in the header turns it on, each clip shows its picture and length,
 // a file that cannot be decoded keeps the placeholder, and the choice is
 // stored.
+// Timeout: 150
 const clips = await waitFor(async () => {
   const list = await call('AppService', 'GetVideoList')
   return list?.length === 5 && list
