@@ -47,7 +47,7 @@ describe('catalogue', () => {
             'player',
             'keys',
         ]);
-        expect(reference).toHaveLength(90);
+        expect(reference).toHaveLength(92);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
