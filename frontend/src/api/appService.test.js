@@ -94,9 +94,10 @@ describe('list operations', () => {
     });
 });
 
-it('offers exactly the 21 operations besides the event subscription', () => {
+it('offers exactly the 21 operations and the playlist view\'s three besides the event subscription', () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(21);
+    expect(names).toHaveLength(24);
+    expect(names).toEqual(expect.arrayContaining(['CheckPlaylistView', 'SetPlaylistView', 'GetVideoPicture']));
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));
 });
 
