@@ -22,14 +22,8 @@ cleanup() {
 trap cleanup EXIT
 export XDG_CACHE_HOME=$work/cache
 
-if [ -z "${DISPLAY:-}" ]; then
-  number=$((500 + RANDOM % 400))
-  export DISPLAY=:$number
-  Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
-  sleep 0.5
-fi
+source "$(dirname "$0")/../display.sh"
+start_display_unless_set
 
 # 20,000 clip files: hard links to a few real clips, so every row has a
 # picture to make or load.
