@@ -38,15 +38,20 @@ const field = (value) => (value == null ? '' : String(value).replace(SEPARATORS,
 const RUN_LENGTH = 512;
 
 // Records [start, end) with their titles and paths, one line each, and each
-// record ended, folded as one text.
-function foldedRun(list, start, end) {
+// record ended, as one text.
+function rawRun(list, start, end) {
     let raw = '';
     for (let i = start; i < end; i += 1) {
         const video = list[i];
         raw += field(video?.title) + FIELD_END + field(video?.file_path) + RECORD_END;
     }
-    return foldForSearch(raw);
+    return raw;
 }
+
+// The runs of the last list folded whole, raw and folded: a list loaded
+// again (the panel reopened, a save) mostly holds the same titles and paths,
+// and a run whose text has not changed is not folded a second time.
+let lastFolded = { raws: [], folds: [] };
 
 // A list with its folded titles and paths laid end to end in one text, so
 // that a keystroke is one native substring scan over the whole library.
@@ -57,6 +62,7 @@ export class SearchIndex {
     constructor(list) {
         this.list = list;
         this.runs = [];
+        this.raws = [];
         this.folded = 0;
         this.text = null;
         this.starts = null;
@@ -73,7 +79,10 @@ export class SearchIndex {
         const { list } = this;
         while (this.folded < list.length) {
             const stop = Math.min(list.length, this.folded + RUN_LENGTH);
-            this.runs.push(foldedRun(list, this.folded, stop));
+            const run = this.runs.length;
+            const raw = rawRun(list, this.folded, stop);
+            this.raws.push(raw);
+            this.runs.push(lastFolded.raws[run] === raw ? lastFolded.folds[run] : foldForSearch(raw));
             this.folded = stop;
             if (now() >= deadline) break;
         }
@@ -99,6 +108,8 @@ export class SearchIndex {
         starts[count] = text.length;
         this.text = text;
         this.starts = starts;
+        lastFolded = { raws: this.raws, folds: this.runs };
+        this.raws = [];
         this.runs = [];
     }
 

@@ -102,6 +102,25 @@ describe('preparing a long list in slices', () => {
         }
     });
 
+    it('a list loaded again answers by its own titles, changed or not', () => {
+        const first = new SearchIndex(many);
+        first.prepare();
+        // The same clips as new records, one retitled and one moved, as a
+        // reload after an edit brings them.
+        const again = many.map((video) => ({ ...video }));
+        again[1500].title = 'Zebra crossing';
+        again[3].file_path = 'moved/elsewhere.mp4';
+        const second = new SearchIndex(again);
+        expect(ids(second.narrow('zebra'))).toEqual([1500]);
+        expect(ids(second.narrow('clip 1500'))).toEqual([]);
+        expect(ids(second.narrow('elsewhere'))).toEqual([3]);
+        expect(ids(second.narrow('clip 1499'))).toEqual([1499]);
+        expect(second.narrow('STRASSE 7')[0]).toBe(again[7]);
+        // A shorter list with the same first records.
+        const shorter = new SearchIndex(many.slice(0, 700));
+        expect(ids(shorter.narrow('clip 69'))).toEqual([69, ...Array.from({ length: 10 }, (_, i) => 690 + i)].filter((i) => i % 7 !== 0));
+    });
+
     it('a line break inside a title does not join it with its path', () => {
         const index = new SearchIndex([{ id: 1, title: 'a\nb', file_path: 'c.mp4' }]);
         expect(ids(index.narrow('b\nc'))).toEqual([]);
