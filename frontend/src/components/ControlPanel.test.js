@@ -57,6 +57,14 @@ describe('previous and next', () => {
         expect([isDisabled('prev'), isDisabled('next')]).toEqual(expected);
     });
 
+    it('follow each new list and current clip of the same bar', async () => {
+        mountBar({ videoList: [a, b, c], currentVideo: c });
+        for (const [videoList, currentVideo, expected] of cases.map(([, ...rest]) => rest)) {
+            await wrapper.setProps({ videoList, currentVideo });
+            expect([isDisabled('prev'), isDisabled('next')]).toEqual(expected);
+        }
+    });
+
     it('each emits its step', async () => {
         mountBar({ videoList: [clip(1), clip(2), clip(3)], currentVideo: clip(2) });
         await button('prev').trigger('click');
