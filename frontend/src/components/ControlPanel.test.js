@@ -183,4 +183,15 @@ describe('texts', () => {
         await flushPromises();
         expect(button('orientation').text()).toBe(label);
     });
+
+    it('tooltips follow a change of language on the same bar', async () => {
+        applyLanguage('en');
+        mountBar();
+        const tooltips = () => wrapper.findAllComponents({ name: 'ElTooltip' }).map((tooltip) => tooltip.props('content'));
+        expect(tooltips()).toContain('Next Video');
+        applyLanguage('zh-CN');
+        await flushPromises();
+        expect(tooltips()).toContain('下一视频');
+        expect(tooltips()).toHaveLength(7);
+    });
 });
