@@ -1,6 +1,6 @@
-#include "app/config.h"
 #include "app/service/app_service.h"
 #include "app/shell/desktop_app.h"
+#include "core/config.h"
 #include "media/clip_pictures.h"
 #include "store/library.h"
 

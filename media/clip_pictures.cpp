@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/shell/gobject_ptr.h"
+#include "core/gobject_ptr.h"
 #include "media/clip_location.h"
 #include "media/clip_url.h"
 #include "media/frame_grabber.h"

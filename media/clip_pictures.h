@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "app/config.h"
-#include "app/error.h"
-#include "app/events.h"
+#include "core/config.h"
+#include "core/error.h"
+#include "core/events.h"
 #include "media/newest_first_pool.h"
 #include "media/thumbnail_cache.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/error.h"
+#include "core/error.h"
 
 namespace tessel {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/error.h"
-#include "app/shell/gobject_ptr.h"
+#include "core/error.h"
+#include "core/gobject_ptr.h"
 
 namespace tessel {
 

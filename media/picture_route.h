@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "media/http_connection.h"
 
 namespace tessel {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "store/library.h"
 
 namespace tessel {

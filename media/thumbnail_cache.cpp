@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/gobject_ptr.h"
+#include "core/gobject_ptr.h"
 
 #ifndef TESSEL_VERSION
 #define TESSEL_VERSION "0"

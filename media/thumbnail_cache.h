@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/error.h"
+#include "core/error.h"
 
 typedef struct _GdkPixbuf GdkPixbuf;
 

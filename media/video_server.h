@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/config.h"
-#include "app/events.h"
+#include "core/config.h"
+#include "core/events.h"
 
 namespace tessel {
 

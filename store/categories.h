@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/error.h"
+#include "core/error.h"
 #include "store/library.h"
 #include "store/records.h"
 

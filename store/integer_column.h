@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/error.h"
+#include "core/error.h"
 #include "store/library.h"
 
 namespace tessel {

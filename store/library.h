@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/error.h"
+#include "core/error.h"
 
 namespace tessel {
 

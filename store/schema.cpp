@@ -1,5 +1,5 @@
-#include "app/data_dir.h"
-#include "app/log.h"
+#include "core/data_dir.h"
+#include "core/log.h"
 #include "store/library.h"
 
 namespace tessel {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/error.h"
+#include "core/error.h"
 #include "store/library.h"
 #include "store/records.h"
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/error.h"
+#include "core/error.h"
 
 namespace tessel {
 

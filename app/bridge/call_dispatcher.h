@@ -9,7 +9,7 @@
 
 #include "app/bridge/service_registry.h"
 #include "app/bridge/worker_pool.h"
-#include "app/error.h"
+#include "core/error.h"
 
 namespace tessel {
 

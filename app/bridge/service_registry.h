@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/bridge/argument_decoding.h"
-#include "app/error.h"
+#include "core/error.h"
 
 namespace tessel {
 

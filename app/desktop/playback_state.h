@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/error.h"
+#include "core/error.h"
 
 namespace tessel {
 

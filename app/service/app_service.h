@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/bridge/service_registry.h"
-#include "app/config.h"
-#include "app/error.h"
 #include "app/service/desktop.h"
 #include "app/service/records.h"
+#include "core/config.h"
+#include "core/error.h"
 #include "media/clip_pictures.h"
 #include "store/library.h"
 #include "store/videos.h"

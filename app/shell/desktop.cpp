@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/shell/desktop_app.h"
-#include "app/shell/gobject_ptr.h"
 #include "app/shell/main_thread.h"
+#include "core/gobject_ptr.h"
 
 namespace tessel {
 namespace {

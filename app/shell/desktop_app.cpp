@@ -7,7 +7,6 @@
 
 #include "app/bridge/call_dispatcher.h"
 #include "app/desktop/playback_state.h"
-#include "app/log.h"
 #include "app/shell/folder_drop.h"
 #include "app/shell/idle_inhibit.h"
 #include "app/shell/interface_files.h"
@@ -15,6 +14,7 @@
 #include "app/shell/mpris_service.h"
 #include "app/shell/web_call_bridge.h"
 #include "app/shell/web_event_sink.h"
+#include "core/log.h"
 
 namespace tessel {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/shell/folder_drop.h"
 
 #include "app/desktop/dropped_items.h"
-#include "app/shell/gobject_ptr.h"
+#include "core/gobject_ptr.h"
 
 namespace tessel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/shell/gobject_ptr.h"
+#include "core/gobject_ptr.h"
 
 namespace tessel {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/log.h"
-#include "app/shell/gobject_ptr.h"
 #include "app/shell/interface_files.h"
 #include "app/shell/web_engine_tuning.h"
+#include "core/gobject_ptr.h"
+#include "core/log.h"
 
 namespace tessel {
 namespace {

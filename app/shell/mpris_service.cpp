@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/config.h"
-#include "app/log.h"
-#include "app/shell/gobject_ptr.h"
+#include "core/config.h"
+#include "core/gobject_ptr.h"
+#include "core/log.h"
 
 namespace tessel {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/desktop/playback_state.h"
-#include "app/events.h"
+#include "core/events.h"
 
 namespace tessel {
 

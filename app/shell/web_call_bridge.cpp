@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/shell/gobject_ptr.h"
 #include "app/shell/interface_files.h"
 #include "app/shell/main_thread.h"
+#include "core/gobject_ptr.h"
 
 namespace tessel {
 namespace {

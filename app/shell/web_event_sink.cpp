@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/bridge/service_registry.h"
-#include "app/shell/gobject_ptr.h"
 #include "app/shell/main_thread.h"
 #include "app/shell/web_call_bridge.h"
+#include "core/gobject_ptr.h"
 
 namespace tessel {
 

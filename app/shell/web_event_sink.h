@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/events.h"
+#include "core/events.h"
 
 namespace tessel {
 

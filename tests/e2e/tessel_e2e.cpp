@@ -17,10 +17,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/config.h"
 #include "app/service/app_service.h"
 #include "app/shell/desktop_app.h"
-#include "app/shell/gobject_ptr.h"
+#include "core/config.h"
+#include "core/gobject_ptr.h"
 #include "store/library.h"
 #include "tests/e2e/test_service.h"
 

@@ -1,11 +1,10 @@
 #include "tests/e2e/test_service.h"
 
 #include <gtk/gtk.h>
-#include <sys/wait.h>
-#include <webkit/webkit.h>
-
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <webkit/webkit.h>
 
 #include <chrono>
 #include <cstring>
@@ -18,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/config.h"
 #include "app/desktop/dropped_items.h"
-#include "app/events.h"
 #include "app/service/json_text.h"
 #include "app/service/records.h"
 #include "app/shell/desktop.h"
 #include "app/shell/folder_drop.h"
-#include "app/shell/gobject_ptr.h"
 #include "app/shell/main_thread.h"
+#include "core/config.h"
+#include "core/events.h"
+#include "core/gobject_ptr.h"
 #include "media/clip_url.h"
 #include "store/videos.h"
 

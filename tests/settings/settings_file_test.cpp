@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessel {

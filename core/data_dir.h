@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/error.h"
+#include "core/error.h"
 
 namespace tessel {
 

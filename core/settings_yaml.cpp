@@ -1,4 +1,4 @@
-#include "app/settings_yaml.h"
+#include "core/settings_yaml.h"
 
 #include <glib.h>
 #include <yaml-cpp/yaml.h>
@@ -11,7 +11,7 @@
 #include <regex>
 #include <vector>
 
-#include "app/yaml_alias_budget.h"
+#include "core/yaml_alias_budget.h"
 
 namespace tessel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/yaml_alias_budget.h"
+#include "core/yaml_alias_budget.h"
 
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/exceptions.h>

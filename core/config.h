@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/error.h"
-#include "app/settings_yaml.h"
+#include "core/error.h"
+#include "core/settings_yaml.h"
 
 namespace tessel {
 

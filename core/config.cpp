@@ -1,4 +1,4 @@
-#include "app/config.h"
+#include "core/config.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/data_dir.h"
-#include "app/log.h"
+#include "core/data_dir.h"
+#include "core/log.h"
 
 namespace tessel {
 namespace {
