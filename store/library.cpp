@@ -45,6 +45,11 @@ Statement::Step Statement::step() {
     return Step::Failed;
 }
 
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
 std::string Statement::errorText() const { return sqlite3_errmsg(db_); }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }

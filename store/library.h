@@ -35,6 +35,8 @@ public:
 
     Error bind(const std::vector<SqlValue>& values);
     Step step();
+    // Back to the start, bindings cleared, for running again.
+    void reset();
     std::string errorText() const;  // SQLite's own words for the last failure
 
     bool isNull(int column) const;

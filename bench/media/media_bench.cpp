@@ -6,7 +6,6 @@
 //                                      longest wait of a save (ms)
 //   media_bench tables DB              creates the library's tables
 //   media_bench walk FOLDER            the walk alone; prints seconds
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>

@@ -1,0 +1,82 @@
+#include "store/scan_statements.h"
+
+namespace tessel {
+namespace {
+
+constexpr const char* kFindClipByPath = "SELECT id FROM videos WHERE file_path = ?";
+constexpr const char* kInsertClip =
+    "INSERT INTO videos (title, file_path, created_at, updated_at) VALUES (?, ?, "
+    "strftime('%s', 'now'), strftime('%s', 'now'))";
+constexpr const char* kListClips = "SELECT id, file_path FROM videos";
+// A row whose can_play already holds the value is not written at all; the
+// test runs when the row is written, so the value a scan writes last still
+// stands when two scans overlap.
+constexpr const char* kSetPlayable =
+    "UPDATE videos SET can_play = ?1, updated_at = strftime('%s', 'now') WHERE id = ?2 AND "
+    "can_play IS NOT ?1";
+
+}  // namespace
+
+ScanStatements::ScanStatements(Library& library) {
+    auto borrowed = library.acquire();
+    if (!borrowed) {
+        openError_ = *borrowed.error;
+        return;
+    }
+    connection_ = std::move(borrowed.value);
+    writer_.emplace(library, connection_->raw());
+}
+
+void ScanStatements::addClipIfNew(const std::string& filePath, const std::string& title,
+                                  OnFailure onFailure) {
+    if (!writer_) return;
+    writer_->addUnless(kFindClipByPath, {filePath}, kInsertClip, {title, filePath},
+                       std::move(onFailure));
+}
+
+void ScanStatements::setPlayable(int64_t id, bool playable, OnFailure onFailure) {
+    if (!writer_) return;
+    writer_->add(kSetPlayable, {int64_t{playable ? 1 : 0}, id}, std::move(onFailure));
+}
+
+void ScanStatements::flushIfDue() {
+    if (writer_) writer_->flushIfDue();
+}
+
+void ScanStatements::flush() {
+    if (writer_) writer_->flush();
+}
+
+std::optional<ScanStatements::ListFailure> ScanStatements::eachClip(
+    const std::function<void(const ClipRow&)>& onRow) {
+    if (!connection_) return ListFailure{openError_};
+    if (!list_) {
+        auto prepared = connection_->prepare(kListClips);
+        if (!prepared) return ListFailure{*prepared.error};
+        list_ = std::move(prepared.value);
+    }
+    list_->reset();
+    for (bool firstStep = true;; firstStep = false) {
+        const Statement::Step step = list_->step();
+        if (step == Statement::Step::Done) break;
+        if (step == Statement::Step::Failed) {
+            ListFailure failure{list_->errorText(), firstStep};
+            list_->reset();
+            return failure;
+        }
+        ClipRow row;
+        if (list_->columnType(0) != SQLITE_INTEGER) {
+            row.unreadable = "id is not an integer";
+        } else if (list_->isNull(1)) {
+            row.unreadable = "file_path is NULL";
+        } else {
+            row.id = list_->columnInt(0);
+            row.filePath = list_->columnText(1);
+        }
+        onRow(row);
+    }
+    list_->reset();
+    return std::nullopt;
+}
+
+}  // namespace tessel

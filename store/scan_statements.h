@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+#include "store/batch_writer.h"
+#include "store/library.h"
+
+namespace tessel {
+
+// The statements of one folder scan, on one connection borrowed for the
+// scan and each prepared once: the look-up by path with the insert it
+// guards, the list of every clip row, and the update of a row's can_play.
+// Writes are queued and run in short transactions (see BatchWriter).
+class ScanStatements {
+  public:
+    using OnFailure = BatchWriter::OnFailure;
+
+    // One row of the clip list: its id and file path, or why it cannot be read.
+    struct ClipRow {
+        int64_t id = 0;
+        std::string filePath;
+        const char* unreadable = nullptr;  // set when the row cannot be used
+    };
+    // How reading the list failed: the error text, and whether it failed
+    // before the first row.
+    struct ListFailure {
+        std::string error;
+        bool beforeFirstRow = true;
+    };
+
+    explicit ScanStatements(Library& library);
+    ScanStatements(const ScanStatements&) = delete;
+    ScanStatements& operator=(const ScanStatements&) = delete;
+
+    // False when no connection could be had: then nothing is queued and the
+    // list fails, so nothing is ever written.
+    bool connected() const { return writer_.has_value(); }
+
+    // Queues an insert of a clip row unless a row with this path exists; a
+    // failed look-up leaves the clip alone without a word.
+    void addClipIfNew(const std::string& filePath, const std::string& title, OnFailure onFailure);
+
+    // Queues the update of a row's can_play; a row that holds the value
+    // already is not written.
+    void setPlayable(int64_t id, bool playable, OnFailure onFailure);
+
+    // Hands every clip row to onRow, in the table's order.
+    std::optional<ListFailure> eachClip(const std::function<void(const ClipRow&)>& onRow);
+
+    // Runs the queued writes when enough are waiting, or all of them.
+    void flushIfDue();
+    void flush();
+
+  private:
+    std::string openError_;
+    Library::ConnectionPtr connection_;
+    std::optional<BatchWriter> writer_;
+    std::unique_ptr<Statement> list_;
+};
+
+}  // namespace tessel
