@@ -1,23 +1,19 @@
-#include "app/service/app_service.h"
+#include "app/app_parts.h"
 #include "app/shell/desktop_app.h"
-#include "core/config.h"
-#include "media/clip_pictures.h"
-#include "store/library.h"
 
 int main() {
+    // Built only by the process that opens the window (a later launch just
+    // raises that window), and kept until the process ends.
+    tessel::AppParts* parts = nullptr;
     tessel::DesktopAppOptions app;
-    // Only the process that opens the window reads the settings and opens
-    // the library; a later launch just raises that window.
-    app.prepare = [] {
-        tessel::InitConfig();
-        tessel::InitDB();
+    app.prepare = [&parts] { parts = new tessel::AppParts(); };
+    app.registerServices = [&parts](tessel::ServiceRegistry& registry) {
+        parts->registerServices(registry);
     };
-    app.registerServices = [](tessel::ServiceRegistry& registry) {
-        tessel::registerAppService(registry);
-    };
-    app.serviceStartup = tessel::ServiceStartup;
+    app.serviceStartup = [&parts] { parts->start(); };
+    app.clipFolder = [&parts] { return parts->settings().videoPath(); };
     const int status = tessel::runDesktopApp(std::move(app));
     // The window has closed: no more clip pictures are made.
-    tessel::stopClipPictures();
+    if (parts) parts->stop();
     return status;
 }

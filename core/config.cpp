@@ -14,9 +14,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/data_dir.h"
-#include "core/log.h"
-
 namespace tessel {
 namespace {
 
@@ -332,35 +329,5 @@ Error Config::savePlaylistView(const std::string& view) {
     playlistView_ = view;
     return save(nullptr, kPlaylistViewKey, view);
 }
-
-Config& appConfig() {
-    static Config config;
-    return config;
-}
-
-void InitConfig() {
-    auto dir = getAppDataDir();
-    logLine("UserConfigDir: " + (dir ? dir.value : std::string()));
-    if (!dir) fatal("Failed to get user config dir: " + *dir.error);
-    removeLeftoverSaves(dir.value);
-
-    auto result = appConfig().load(dir.value + "/config.yaml", [] {
-        logLine("Config file not found, creating a default one...");
-    });
-    switch (result.failure) {
-        case Config::LoadFailure::None:
-            break;
-        case Config::LoadFailure::CannotCreate:
-            fatal("Failed to create default config: " + result.error);
-        case Config::LoadFailure::Unreadable:
-            fatal("Error reading config file: " + result.error);
-        case Config::LoadFailure::Undecodable:
-            fatal("Unable to decode into struct, " + result.error);
-    }
-}
-
-Error SaveVideoPath(const std::string& path) { return appConfig().saveVideoPath(path); }
-Error SaveServerPort(long long port) { return appConfig().saveServerPort(port); }
-Error SaveLanguage(const std::string& language) { return appConfig().saveLanguage(language); }
 
 }  // namespace tessel

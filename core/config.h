@@ -25,7 +25,7 @@ int effectivePort(long long configuredPort);
 // (store, record, file); a reader copies one whole field under it.
 class Config {
 public:
-    // What loading a settings file can end in; InitConfig turns each into
+    // What loading a settings file can end in; start-up turns each into
     // its own log line.
     enum class LoadFailure { None, Unreadable, Undecodable, CannotCreate };
     struct LoadResult {
@@ -68,23 +68,11 @@ private:
     std::string playlistView_ = kTitlesView;
 };
 
-// The process-wide record that InitConfig fills.
-Config& appConfig();
-
-// Start-up: finds or creates the data directory, reads or creates
-// config.yaml, fills appConfig(). Ends the program on failure.
-void InitConfig();
-
 // Removes the temporary files that saves interrupted by a kill left in the
 // data directory (only names of the form ".config.yaml.XXXXXX"). Files
 // younger than `minimumAge` may belong to a save of another instance that is
 // still under way, and stay.
 void removeLeftoverSaves(const std::string& dataDir,
                          std::chrono::seconds minimumAge = std::chrono::seconds(60));
-
-// Save one setting of the process-wide record: store, record, then file.
-Error SaveVideoPath(const std::string& path);
-Error SaveServerPort(long long port);
-Error SaveLanguage(const std::string& language);
 
 }  // namespace tessel

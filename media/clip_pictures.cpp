@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -187,34 +186,6 @@ void ClipPictures::make(int64_t id, const std::string& filePath, ThumbnailSize s
     }
     if (pool_.stopped()) return;  // the window has gone
     events_.emit(kClipPictureEvent, clipPictureJson(answer));
-}
-
-namespace {
-
-// The shell installs the page's channel after start-up: look it up per event.
-class CurrentAppEvents final : public EventSink {
-  public:
-    void emit(const std::string& name, const nlohmann::json& datum) override {
-        appEvents().emit(name, datum);
-    }
-};
-
-}  // namespace
-
-namespace {
-std::atomic<ClipPictures*> madePictures{nullptr};
-}  // namespace
-
-ClipPictures& appClipPictures() {
-    static CurrentAppEvents events;
-    static ClipPictures pictures(appConfig(), events);
-    madePictures = &pictures;
-    return pictures;
-}
-
-void stopClipPictures() {
-    // A launch that only raised another process's window made none.
-    if (ClipPictures* pictures = madePictures.load()) pictures->stop();
 }
 
 }  // namespace tessel

@@ -81,9 +81,4 @@ class ClipPictures {
     NewestFirstPool pool_;
 };
 
-// The process-wide pictures over appConfig() and appEvents().
-ClipPictures& appClipPictures();
-// Called when the window has closed: no picture is made after it returns.
-void stopClipPictures();
-
 }  // namespace tessel

@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "media/background_task.h"
 #include "media/clean_path.h"
 #include "media/clip_name.h"
 #include "media/folder_walk.h"
@@ -69,8 +68,7 @@ void updateCanPlayStatus(ScanStatements& statements, const std::unordered_set<st
 
 }  // namespace
 
-void scanFolder(const Config& config, Library& library, std::FILE* out) {
-    const std::string folder = config.videoPath();
+void scanFolder(const std::string& folder, Library& library, std::FILE* out) {
     if (folder.empty()) return;
     printLine(out, "Scanning video directory: %s\n", folder.c_str());
 
@@ -92,10 +90,6 @@ void scanFolder(const Config& config, Library& library, std::FILE* out) {
     statements.flush();
     if (walkError) printLine(out, "Error scanning video directory: %s\n", walkError->c_str());
     updateCanPlayStatus(statements, seen, out);
-}
-
-void scanNewVideos() {
-    startBackgroundTask("tessel-scan", [] { scanFolder(appConfig(), appLibrary()); });
 }
 
 }  // namespace tessel

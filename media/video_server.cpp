@@ -20,7 +20,6 @@
 #include <system_error>
 #include <thread>
 
-#include "media/background_task.h"
 #include "media/clean_path.h"
 #include "media/client_socket.h"
 #include "media/connection_slots.h"
@@ -336,10 +335,6 @@ void runVideoServer(const Config& config, EventSink& events, std::FILE* out,
     printLine(out, "HTTP server failed to listen on port %d: %s\n", port, failure.c_str());
     pause(500);
     events.emit("server-port-conflict", port);
-}
-
-void startVideoServer() {
-    startBackgroundTask("tessel-server", [] { runVideoServer(appConfig(), appEvents()); });
 }
 
 }  // namespace tessel

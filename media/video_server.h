@@ -38,8 +38,4 @@ struct ServerLimits {
 void runVideoServer(const Config& config, EventSink& events, std::FILE* out = stdout,
                     const std::function<void()>& onListening = {}, const ServerLimits& limits = {});
 
-// Starts runVideoServer(appConfig(), appEvents()) on a detached background
-// thread and returns at once.
-void startVideoServer();
-
 }  // namespace tessel

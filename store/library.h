@@ -129,13 +129,6 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 
-// The process-wide library handle that InitDB opens.
-Library& appLibrary();
-
-// Start-up: opens tessel.db in the data directory and creates the tables.
-// Ends the program on failure.
-void InitDB();
-
 // The five CREATE TABLE statements, in the order they run.
 struct TableStatement {
     const char* table;

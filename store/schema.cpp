@@ -1,5 +1,3 @@
-#include "core/data_dir.h"
-#include "core/log.h"
 #include "store/library.h"
 
 namespace tessel {
@@ -70,23 +68,6 @@ Error createTables(Library& library, std::string* failedTable) {
         }
     }
     return std::nullopt;
-}
-
-Library& appLibrary() {
-    static Library* library = [] {
-        auto dir = getAppDataDir();
-        if (!dir) fatal("Failed to get app data dir: " + *dir.error);
-        return new Library(dir.value + "/tessel.db");
-    }();
-    return *library;
-}
-
-void InitDB() {
-    Library& library = appLibrary();
-    std::string table;
-    if (Error err = createTables(library, &table)) {
-        fatal("Error creating " + table + " table: " + *err);
-    }
 }
 
 }  // namespace tessel

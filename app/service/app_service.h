@@ -85,12 +85,4 @@ class AppService {
 // Makes the operations of `service` callable under "AppService".
 void registerAppService(ServiceRegistry& registry, AppService& service);
 
-// The same for the process-wide service over appConfig(), appLibrary(), the
-// shell's desktop and the real server and scan tasks.
-void registerAppService(ServiceRegistry& registry);
-
-// The start hook: starts one video server task, then one scan task, and
-// returns at once.
-void ServiceStartup();
-
 }  // namespace tessel

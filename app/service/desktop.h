@@ -15,7 +15,4 @@ class Desktop {
     virtual bool toggleFullscreen() = 0;
 };
 
-// The real one: the shell's folder chooser and current window.
-Desktop& shellDesktop();
-
 }  // namespace tessel

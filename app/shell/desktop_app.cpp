@@ -91,7 +91,8 @@ void joinDesktop(Shell* shell, GtkApplication* application, const MainWindow& wi
     acceptFolderDrops(window.window, shell->events);
     shell->idleInhibit = std::make_unique<IdleInhibit>(application, window.window);
     if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application)))
-        shell->mediaControls = std::make_unique<MprisService>(bus, window.window, shell->events);
+        shell->mediaControls = std::make_unique<MprisService>(bus, window.window, shell->events,
+                                                              shell->options.clipFolder);
 }
 
 // A later launch (forwarded by the session bus) raises the one window.

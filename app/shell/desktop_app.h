@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <string>
 
 #include "app/bridge/service_registry.h"
 #include "app/shell/main_window.h"
@@ -22,6 +23,9 @@ struct DesktopAppOptions {
     std::function<void(ServiceRegistry&)> registerServices;
     // The service's start hook, run once as the application starts running.
     std::function<void()> serviceStartup;
+    // The clip folder of the moment, for the addresses of clip files that
+    // the desktop's media controls show.
+    std::function<std::string()> clipFolder;
     // Runs once the main window exists, before it loads the start page.
     std::function<void(const MainWindow&)> onWindowCreated;
     ExternalOpener openExternal = openInDefaultBrowser;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/config.h"
 #include "core/gobject_ptr.h"
 #include "core/log.h"
 
@@ -77,8 +76,7 @@ GVariant* owned(GVariant* value) { return g_variant_ref_sink(value); }
 GVariant* emptyStrings() { return g_variant_new_strv(nullptr, 0); }
 
 // The clip's file as a file: address, from the clip folder of the moment.
-std::string clipFileUri(const std::string& filePath) {
-    std::string folder = appConfig().videoPath();
+std::string clipFileUri(const std::string& folder, const std::string& filePath) {
     if (folder.empty() || filePath.empty()) return {};
     GCharPtr path(g_build_filename(folder.c_str(), filePath.c_str(), nullptr));
     GCharPtr uri(g_filename_to_uri(path.get(), nullptr, nullptr));
@@ -87,8 +85,9 @@ std::string clipFileUri(const std::string& filePath) {
 
 }  // namespace
 
-MprisService::MprisService(GDBusConnection* bus, GtkWindow* window, EventSink& events)
-    : bus_(bus), window_(window), events_(events) {
+MprisService::MprisService(GDBusConnection* bus, GtkWindow* window, EventSink& events,
+                           std::function<std::string()> clipFolder)
+    : bus_(bus), window_(window), events_(events), clipFolder_(std::move(clipFolder)) {
     GDBusNodeInfo* info = introspection();
     GError* error = nullptr;
     rootRegistration_ = g_dbus_connection_register_object(
@@ -164,7 +163,8 @@ std::map<std::string, GVariant*> MprisService::properties(const std::string& int
                               g_variant_new_object_path(trackId.c_str()));
         g_variant_builder_add(&metadata, "{sv}", "xesam:title",
                               g_variant_new_string(state_.clip->title.c_str()));
-        std::string uri = clipFileUri(state_.clip->filePath);
+        std::string uri =
+            clipFileUri(clipFolder_ ? clipFolder_() : std::string(), state_.clip->filePath);
         if (!uri.empty())
             g_variant_builder_add(&metadata, "{sv}", "xesam:url",
                                   g_variant_new_string(uri.c_str()));

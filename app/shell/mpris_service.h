@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -22,7 +23,10 @@ namespace tessel {
 // Raise and Quit act on the window directly. Main thread only.
 class MprisService {
   public:
-    MprisService(GDBusConnection* bus, GtkWindow* window, EventSink& events);
+    // `clipFolder` gives the clip folder of the moment, from which the
+    // clip's file address is made.
+    MprisService(GDBusConnection* bus, GtkWindow* window, EventSink& events,
+                 std::function<std::string()> clipFolder);
     ~MprisService();
     MprisService(const MprisService&) = delete;
     MprisService& operator=(const MprisService&) = delete;
@@ -55,6 +59,7 @@ class MprisService {
     GDBusConnection* bus_;  // owned by the application
     GtkWindow* window_;
     EventSink& events_;
+    std::function<std::string()> clipFolder_;
     guint rootRegistration_ = 0;
     guint playerRegistration_ = 0;
     guint nameOwner_ = 0;

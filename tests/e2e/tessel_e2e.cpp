@@ -17,11 +17,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/service/app_service.h"
+#include "app/app_parts.h"
 #include "app/shell/desktop_app.h"
-#include "core/config.h"
 #include "core/gobject_ptr.h"
-#include "store/library.h"
 #include "tests/e2e/test_service.h"
 
 namespace {
@@ -143,15 +141,16 @@ int main(int argc, char** argv) {
     run->testState.screenshotDir = run->options.screenshotDir;
     g_setenv("XDG_CONFIG_HOME", run->options.configHome.c_str(), TRUE);
 
-    tessel::InitConfig();
-    tessel::InitDB();
+    auto* parts = new tessel::AppParts();  // lives until the process ends
+    run->testState.parts = parts;
     tessel::DesktopAppOptions app;
     app.unique = false;  // runs beside the program and beside other scenarios
-    app.registerServices = [run](tessel::ServiceRegistry& registry) {
-        tessel::registerAppService(registry);
+    app.registerServices = [run, parts](tessel::ServiceRegistry& registry) {
+        parts->registerServices(registry);
         tessel::e2e::registerTestService(registry, run->testState);
     };
-    app.serviceStartup = tessel::ServiceStartup;
+    app.serviceStartup = [parts] { parts->start(); };
+    app.clipFolder = [parts] { return parts->settings().videoPath(); };
     app.onWindowCreated = [run](const tessel::MainWindow& window) {
         run->testState.window = window;
         g_signal_connect(window.view, "load-changed", G_CALLBACK(onLoadChanged), run);

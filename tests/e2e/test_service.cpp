@@ -23,7 +23,6 @@
 #include "app/shell/desktop.h"
 #include "app/shell/folder_drop.h"
 #include "app/shell/main_thread.h"
-#include "core/config.h"
 #include "core/events.h"
 #include "core/gobject_ptr.h"
 #include "media/clip_url.h"
@@ -119,16 +118,16 @@ bool startsWithFolder(const std::string& path, const std::string& folder) {
     return !folder.empty() && path.rfind(folder + "/", 0) == 0;
 }
 
-bool isProgramFile(const std::string& path) {
+bool isProgramFile(const std::string& path, const std::string& clipFolder) {
     const char* configHome = g_getenv("XDG_CONFIG_HOME");
     return startsWithFolder(path, configHome ? configHome : "") ||
-           startsWithFolder(path, appConfig().videoPath());
+           startsWithFolder(path, clipFolder);
 }
 
 // Sockets and files that a child process holds and that are also open here,
 // other than the standard three streams, which children inherit on purpose.
 // Each as "PID (NAME) fd N: TARGET".
-std::vector<std::string> descriptorsSharedWithChildren() {
+std::vector<std::string> descriptorsSharedWithChildren(const std::string& clipFolder) {
     std::set<std::string> ours;
     std::set<std::string> standard;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -149,7 +148,7 @@ std::vector<std::string> descriptorsSharedWithChildren() {
             // What the program itself opens are sockets and files in its data
             // directory and clip folder; WebKit hands its processes shared
             // memory, pipes and files of its own on purpose.
-            if (target.rfind("socket:", 0) != 0 && !isProgramFile(target)) continue;
+            if (target.rfind("socket:", 0) != 0 && !isProgramFile(target, clipFolder)) continue;
             shared.push_back(std::to_string(child) + " (" + comm + ") fd " +
                              entry.path().filename().string() + ": " + target);
         }
@@ -222,8 +221,9 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
         emitter.join();
         return true;
     });
-    registry.add("TesselTest", "DescriptorsSharedWithChildren",
-                 [] { return descriptorsSharedWithChildren(); });
+    registry.add("TesselTest", "DescriptorsSharedWithChildren", [&state] {
+        return descriptorsSharedWithChildren(state.parts->settings().videoPath());
+    });
     registry.add("TesselTest", "LimitDescriptors", [](int64_t limit) {
         rlimit descriptors{};
         getrlimit(RLIMIT_NOFILE, &descriptors);
@@ -285,14 +285,15 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
     // The back end's own stages of a clip list, on the program's library:
     // the query read into records, then the JSON text (milliseconds).
     registry.add("TesselTest", "ListStages",
-                 [](std::vector<CategoryTagFilter> filters, int64_t minRating) {
+                 [&state](std::vector<CategoryTagFilter> filters, int64_t minRating) {
                      using Clock = std::chrono::steady_clock;
-                     const int port = appConfig().effectivePort();
+                     const int port = state.parts->settings().effectivePort();
                      const ClipUrlBuilder urlFor = [port](std::string_view filePath) {
                          return buildClipUrl(port, filePath);
                      };
                      const auto start = Clock::now();
-                     auto videos = getFilteredVideos(appLibrary(), urlFor, filters, minRating);
+                     auto videos =
+                         getFilteredVideos(state.parts->library(), urlFor, filters, minRating);
                      const auto queried = Clock::now();
                      const std::string text = videoListJson(videos.value);
                      const auto written = Clock::now();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/app_parts.h"
 #include "app/bridge/service_registry.h"
 #include "app/shell/main_window.h"
 
@@ -12,6 +13,7 @@ namespace tessel::e2e {
 // What the test-only service reaches on the native side.
 struct TestServiceState {
     std::string screenshotDir;
+    AppParts* parts = nullptr;  // the program's settings and library
     MainWindow window;  // set on the main thread before the page loads
 
     void recordExternal(const std::string& uri) {

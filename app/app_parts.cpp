@@ -1,0 +1,99 @@
+#include "app/app_parts.h"
+
+#include "app/shell/desktop.h"
+#include "core/data_dir.h"
+#include "core/log.h"
+#include "media/background_task.h"
+#include "media/scanner.h"
+#include "media/video_server.h"
+
+namespace tessel {
+namespace {
+
+// The data directory, found or created; its failure ends the program.
+std::string dataDirOrExit() {
+    auto dir = getAppDataDir();
+    logLine("UserConfigDir: " + (dir ? dir.value : std::string()));
+    if (!dir) fatal("Failed to get user config dir: " + *dir.error);
+    return dir.value;
+}
+
+void loadSettingsOrExit(Config& settings, const std::string& dataDir) {
+    removeLeftoverSaves(dataDir);
+    auto result = settings.load(dataDir + "/config.yaml", [] {
+        logLine("Config file not found, creating a default one...");
+    });
+    switch (result.failure) {
+        case Config::LoadFailure::None:
+            break;
+        case Config::LoadFailure::CannotCreate:
+            fatal("Failed to create default config: " + result.error);
+        case Config::LoadFailure::Unreadable:
+            fatal("Error reading config file: " + result.error);
+        case Config::LoadFailure::Undecodable:
+            fatal("Unable to decode into struct, " + result.error);
+    }
+}
+
+void createTablesOrExit(Library& library) {
+    std::string table;
+    if (Error err = createTables(library, &table)) {
+        fatal("Error creating " + table + " table: " + *err);
+    }
+}
+
+}  // namespace
+
+std::string ShellDesktop::selectDirectory() { return ::tessel::selectDirectory(); }
+
+bool ShellDesktop::toggleFullscreen() { return ::tessel::toggleFullscreen(); }
+
+void CurrentAppEvents::emit(const std::string& name, const nlohmann::json& datum) {
+    appEvents().emit(name, datum);
+}
+
+AppParts::AppParts()
+    : dataDir_(dataDirOrExit()),
+      library_(dataDir_ + "/tessel.db"),
+      service_(settings_, library_, desktop_,
+               ServiceTasks{
+                   [this] { startVideoServer(); }, [this] { startScan(); },
+                   [this](int64_t videoId, const std::string& filePath, const std::string& size) {
+                       return pictures().request(videoId, filePath, size);
+                   }}) {
+    loadSettingsOrExit(settings_, dataDir_);
+    createTablesOrExit(library_);
+}
+
+void AppParts::registerServices(ServiceRegistry& registry) {
+    registerAppService(registry, service_);
+}
+
+void AppParts::start() {
+    startVideoServer();
+    startScan();
+}
+
+void AppParts::stop() {
+    // Pictures never asked for were never made.
+    if (ClipPictures* made = madePictures_.load()) made->stop();
+}
+
+void AppParts::startVideoServer() {
+    startBackgroundTask("tessel-server", [this] { runVideoServer(settings_, appEvents()); });
+}
+
+void AppParts::startScan() {
+    // The folder of the moment the scan starts.
+    startBackgroundTask("tessel-scan", [this] { scanFolder(settings_.videoPath(), library_); });
+}
+
+ClipPictures& AppParts::pictures() {
+    std::call_once(picturesMade_, [this] {
+        pictures_ = std::make_unique<ClipPictures>(settings_, events_);
+        madePictures_ = pictures_.get();
+    });
+    return *pictures_;
+}
+
+}  // namespace tessel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/bridge/service_registry.h"
+#include "app/service/app_service.h"
+#include "core/config.h"
+#include "core/events.h"
+#include "media/clip_pictures.h"
+#include "store/library.h"
+
+namespace tessel {
+
+// The service's window and dialog facilities, done by the desktop shell.
+class ShellDesktop final : public Desktop {
+  public:
+    std::string selectDirectory() override;
+    bool toggleFullscreen() override;
+};
+
+// Hands each event to the page's channel of the moment: the shell installs
+// it after the program's parts are built.
+class CurrentAppEvents final : public EventSink {
+  public:
+    void emit(const std::string& name, const nlohmann::json& datum) override;
+};
+
+// The program's parts, built once at start-up and wired together here: the
+// settings record, the library handle, the shell's desktop, the clip
+// pictures and the service over them, and the background tasks that get
+// their inputs from these. Lives until the process ends: background tasks
+// and calls still running use it.
+class AppParts {
+  public:
+    // Reads the settings file (creating it when missing) in the data
+    // directory, then opens the library there. A failure ends the program
+    // with its log line.
+    AppParts();
+    AppParts(const AppParts&) = delete;
+    AppParts& operator=(const AppParts&) = delete;
+
+    // Makes the interface's operations callable.
+    void registerServices(ServiceRegistry& registry);
+    // Starts the clip server, then one scan of the clip folder, each on a
+    // background thread of its own; returns at once.
+    void start();
+    // The window has closed: no clip picture is made after it returns.
+    void stop();
+
+    const Config& settings() const { return settings_; }
+    Library& library() { return library_; }
+
+  private:
+    void startVideoServer();
+    void startScan();
+    ClipPictures& pictures();
+
+    std::string dataDir_;
+    Config settings_;
+    Library library_;
+    ShellDesktop desktop_;
+    CurrentAppEvents events_;
+    // Made at the first picture asked for: its threads wait for work.
+    std::once_flag picturesMade_;
+    std::unique_ptr<ClipPictures> pictures_;
+    std::atomic<ClipPictures*> madePictures_{nullptr};
+    AppService service_;
+};
+
+}  // namespace tessel
