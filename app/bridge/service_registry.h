@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -28,11 +29,22 @@ struct CallOutcome {
 std::string dumpJson(const nlohmann::json& value);
 std::string dumpOrderedJson(const nlohmann::ordered_json& value);
 
-// A result's JSON text: through ordered JSON when the type converts to it,
-// so that record keys keep the order their to_json writes them in.
+// A result type whose JSON text is written straight from the value, by a
+// `jsonText(value)` found with the type (a list of a hundred thousand
+// records needs no intermediate document).
+template <class T>
+concept WritesOwnJsonText = requires(const T& value) {
+    { jsonText(value) } -> std::convertible_to<std::string>;
+};
+
+// A result's JSON text: by the type's own writer when it has one, else
+// through ordered JSON when the type converts to it, so that record keys
+// keep the order their to_json writes them in.
 template <class T>
 std::string resultJsonText(const T& value) {
-    if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
+    if constexpr (WritesOwnJsonText<T>) {
+        return jsonText(value);
+    } else if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
         return dumpOrderedJson(nlohmann::ordered_json(value));
     } else {
         return dumpJson(nlohmann::json(value));
@@ -42,8 +54,8 @@ std::string resultJsonText(const T& value) {
 // The table of callable operations: (service, method) -> handler. Handlers
 // are plain typed C++ functions; their arguments are decoded by position
 // from the call's JSON array. They may return tessel::Error (success sends
-// null), tessel::Result<T>, void, any T with a to_json, or a CallOutcome
-// whose JSON text they wrote themselves (large lists).
+// null), tessel::Result<T>, void, any T with a jsonText or a to_json, or a
+// CallOutcome.
 class ServiceRegistry {
   public:
     using Handler = std::function<CallOutcome(const nlohmann::json& args)>;

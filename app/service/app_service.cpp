@@ -1,7 +1,5 @@
 #include "app/service/app_service.h"
 
-#include "app/service/json_text.h"
-
 #include <algorithm>
 #include <iterator>
 
@@ -103,6 +101,7 @@ Error AppService::DeleteTagFromVideo(int64_t videoId, int64_t tagId) {
     return deleteTagFromVideo(library_, videoId, tagId);
 }
 
+// The playlist's view, kept in the settings file under a key of its own.
 std::string AppService::CheckPlaylistView() { return config_.playlistView(); }
 
 Error AppService::SetPlaylistView(const std::string& view) {
@@ -110,6 +109,7 @@ Error AppService::SetPlaylistView(const std::string& view) {
     return config_.savePlaylistView(view);
 }
 
+// A clip's picture and length; size is "normal" (128 px) or "large" (256 px).
 Result<ClipPicture> AppService::GetVideoPicture(int64_t videoId, const std::string& size) {
     if (!tasks_.requestPicture) return Result<ClipPicture>::fail("clip pictures are not available");
     auto filePath = getVideoFilePath(library_, videoId);
@@ -135,43 +135,10 @@ std::function<R(Params...)> bindOperation(AppService& service,
 }  // namespace
 
 void registerAppService(ServiceRegistry& registry, AppService& service) {
-    auto add = [&](const char* name, auto operation) {
-        registry.add(kAppServiceName, name, bindOperation(service, operation));
-    };
-    add("CheckLanguage", &AppService::CheckLanguage);
-    add("SetLanguage", &AppService::SetLanguage);
-    add("CheckServerPort", &AppService::CheckServerPort);
-    add("SetServerPort", &AppService::SetServerPort);
-    add("CheckVideoPath", &AppService::CheckVideoPath);
-    add("SaveAppVideoPath", &AppService::SaveAppVideoPath);
-    add("SelectDirectory", &AppService::SelectDirectory);
-    add("ToggleFullscreen", &AppService::ToggleFullscreen);
-    // Clip lists can hold a hundred thousand records: their JSON text is
-    // written straight from the records, keys in their fixed order.
-    auto clipListText = [](Result<OptionalList<Video>> videos) {
-        if (videos.error) return CallOutcome::failure(*videos.error);
-        return CallOutcome{videoListJson(videos.value), std::nullopt};
-    };
-    registry.add(kAppServiceName, "GetVideoList",
-                 [&service, clipListText] { return clipListText(service.GetVideoList()); });
-    registry.add(kAppServiceName, "GetFilteredVideos",
-                 [&service, clipListText](const std::vector<CategoryTagFilter>& filters, int64_t minRating) {
-                     return clipListText(service.GetFilteredVideos(filters, minRating));
-                 });
-    add("UpdateVideoOrientation", &AppService::UpdateVideoOrientation);
-    add("UpdateVideoQuality", &AppService::UpdateVideoQuality);
-    add("GetCategories", &AppService::GetCategories);
-    add("AddCategory", &AppService::AddCategory);
-    add("RenameCategory", &AppService::RenameCategory);
-    add("DeleteCategory", &AppService::DeleteCategory);
-    add("AddTagToCategory", &AppService::AddTagToCategory);
-    add("DeleteTagFromCategory", &AppService::DeleteTagFromCategory);
-    add("GetVideoTags", &AppService::GetVideoTags);
-    add("AddTagToVideo", &AppService::AddTagToVideo);
-    add("DeleteTagFromVideo", &AppService::DeleteTagFromVideo);
-    add("CheckPlaylistView", &AppService::CheckPlaylistView);
-    add("SetPlaylistView", &AppService::SetPlaylistView);
-    add("GetVideoPicture", &AppService::GetVideoPicture);
+#define TESSEL_REGISTER_OPERATION(name, result, parameters) \
+    registry.add(kAppServiceName, #name, bindOperation(service, &AppService::name));
+    TESSEL_APP_SERVICE_OPERATIONS(TESSEL_REGISTER_OPERATION)
+#undef TESSEL_REGISTER_OPERATION
 }
 
 }  // namespace tessel

@@ -33,42 +33,48 @@ struct ServiceTasks {
         requestPicture = {};
 };
 
+// The operations the interface calls under "AppService", one row each:
+// name, result and parameters. AppService declares one member function per
+// row and registerAppService() makes each callable by its name, so adding
+// an operation is one row here and its function in app_service.cpp.
+// Results are sent as the registry writes their type: Error as null or the
+// error, Result<T> as T or the error.
+#define TESSEL_APP_SERVICE_OPERATIONS(OPERATION)                                         \
+    OPERATION(CheckLanguage, std::string, ())                                            \
+    OPERATION(SetLanguage, Error, (const std::string& language))                         \
+    OPERATION(CheckServerPort, int64_t, ())                                              \
+    OPERATION(SetServerPort, Error, (int64_t port))                                      \
+    OPERATION(CheckVideoPath, std::string, ())                                           \
+    OPERATION(SaveAppVideoPath, Error, (const std::string& path))                        \
+    OPERATION(SelectDirectory, std::string, ())                                          \
+    OPERATION(ToggleFullscreen, bool, ())                                                \
+    OPERATION(GetVideoList, Result<OptionalList<Video>>, ())                             \
+    OPERATION(GetFilteredVideos, Result<OptionalList<Video>>,                            \
+              (const std::vector<CategoryTagFilter>& filters, int64_t minRating))        \
+    OPERATION(UpdateVideoOrientation, Error, (int64_t videoId, int64_t vertical))        \
+    OPERATION(UpdateVideoQuality, Error, (int64_t videoId, int64_t score))               \
+    OPERATION(GetCategories, Result<OptionalList<Category>>, ())                         \
+    OPERATION(AddCategory, Error, (const std::string& name))                             \
+    OPERATION(RenameCategory, Error, (int64_t categoryId, const std::string& newName))   \
+    OPERATION(DeleteCategory, Error, (int64_t categoryId))                               \
+    OPERATION(AddTagToCategory, Error, (int64_t categoryId, const std::string& tagName)) \
+    OPERATION(DeleteTagFromCategory, Error, (int64_t categoryId, int64_t tagId))         \
+    OPERATION(GetVideoTags, Result<OptionalList<Tag>>, (int64_t videoId))                \
+    OPERATION(AddTagToVideo, Error, (int64_t videoId, int64_t tagId))                    \
+    OPERATION(DeleteTagFromVideo, Error, (int64_t videoId, int64_t tagId))               \
+    OPERATION(CheckPlaylistView, std::string, ())                                        \
+    OPERATION(SetPlaylistView, Error, (const std::string& view))                         \
+    OPERATION(GetVideoPicture, Result<ClipPicture>, (int64_t videoId, const std::string& size))
+
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.
 class AppService {
   public:
     AppService(Config& config, Library& library, Desktop& desktop, ServiceTasks tasks);
 
-    std::string CheckLanguage();
-    Error SetLanguage(const std::string& language);
-    int64_t CheckServerPort();
-    Error SetServerPort(int64_t port);
-    std::string CheckVideoPath();
-    Error SaveAppVideoPath(const std::string& path);
-    std::string SelectDirectory();
-    bool ToggleFullscreen();
-
-    Result<OptionalList<Video>> GetVideoList();
-    Result<OptionalList<Video>> GetFilteredVideos(const std::vector<CategoryTagFilter>& filters,
-                                                  int64_t minRating);
-    Error UpdateVideoOrientation(int64_t videoId, int64_t vertical);
-    Error UpdateVideoQuality(int64_t videoId, int64_t score);
-
-    Result<OptionalList<Category>> GetCategories();
-    Error AddCategory(const std::string& name);
-    Error RenameCategory(int64_t categoryId, const std::string& newName);
-    Error DeleteCategory(int64_t categoryId);
-    Error AddTagToCategory(int64_t categoryId, const std::string& tagName);
-    Error DeleteTagFromCategory(int64_t categoryId, int64_t tagId);
-    Result<OptionalList<Tag>> GetVideoTags(int64_t videoId);
-    Error AddTagToVideo(int64_t videoId, int64_t tagId);
-    Error DeleteTagFromVideo(int64_t videoId, int64_t tagId);
-
-    // The playlist's view, kept in the settings file under a key of its own.
-    std::string CheckPlaylistView();
-    Error SetPlaylistView(const std::string& view);
-    // A clip's picture and length; size is "normal" (128 px) or "large" (256 px).
-    Result<ClipPicture> GetVideoPicture(int64_t videoId, const std::string& size);
+#define TESSEL_DECLARE_OPERATION(name, result, parameters) result name parameters;
+    TESSEL_APP_SERVICE_OPERATIONS(TESSEL_DECLARE_OPERATION)
+#undef TESSEL_DECLARE_OPERATION
 
     // Not callable from the interface: starts one background scan.
     void scanNewVideos();

@@ -13,4 +13,7 @@ namespace tessel {
 // become U+FFFD.
 std::string videoListJson(const OptionalList<Video>& videos);
 
+// The same, as the registry finds it for a clip list result.
+inline std::string jsonText(const OptionalList<Video>& videos) { return videoListJson(videos); }
+
 }  // namespace tessel

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/bridge/argument_decoding.h"
+#include "app/service/json_text.h"
 #include "store/records.h"
 
 namespace tessel {
