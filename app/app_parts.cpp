@@ -1,6 +1,6 @@
 #include "app/app_parts.h"
 
-#include "app/shell/desktop.h"
+#include "app/shell/window_facilities.h"
 #include "core/data_dir.h"
 #include "core/log.h"
 #include "media/background_task.h"

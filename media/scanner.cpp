@@ -1,25 +1,17 @@
 #include "media/scanner.h"
 
-#include <cstdarg>
 #include <unordered_set>
 #include <vector>
 
 #include "media/clean_path.h"
 #include "media/clip_name.h"
 #include "media/folder_walk.h"
+#include "media/print_line.h"
 #include "store/scan_statements.h"
 
 namespace tessel {
 
 namespace {
-
-__attribute__((format(printf, 2, 3))) void printLine(std::FILE* out, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(out, format, args);
-    va_end(args);
-    std::fflush(out);
-}
 
 // Adds a row for a clip file the library does not know yet. The look-up
 // runs with the insert, in the insert's batch; a failed look-up leaves the

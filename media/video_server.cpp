@@ -13,7 +13,6 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,6 +27,7 @@
 #include "media/peer_owner.h"
 #include "media/percent_decode.h"
 #include "media/picture_route.h"
+#include "media/print_line.h"
 
 namespace tessel {
 
@@ -228,14 +228,6 @@ int openListener(int port, std::string& failure) {
     if (failure.empty()) return fd;
     close(fd);
     return -1;
-}
-
-__attribute__((format(printf, 2, 3))) void printLine(std::FILE* out, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(out, format, args);
-    va_end(args);
-    std::fflush(out);
 }
 
 // Out of descriptors, threads or memory: the server waits and tries again

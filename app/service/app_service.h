@@ -7,7 +7,7 @@
 
 #include "app/bridge/service_registry.h"
 #include "app/service/desktop.h"
-#include "app/service/records.h"
+#include "app/service/record_json.h"
 #include "core/config.h"
 #include "core/error.h"
 #include "media/clip_pictures.h"

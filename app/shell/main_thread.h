@@ -13,7 +13,11 @@ namespace tessel {
 void markMainThread();
 bool onMainThread();
 
-// Queues work for the main loop; callable from any thread.
+// Hands work to the default main context; callable from any thread. GLib
+// runs it at once, on the calling thread, when that thread owns the context
+// or can take it (the main thread inside the loop, or any thread while no
+// loop runs); otherwise it is queued for the main loop and the call returns
+// without waiting.
 void runOnMainThread(std::function<void()> work);
 
 // Runs work on the main thread and waits for its value. On the main thread

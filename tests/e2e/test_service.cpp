@@ -19,10 +19,10 @@
 
 #include "app/desktop/dropped_items.h"
 #include "app/service/json_text.h"
-#include "app/service/records.h"
-#include "app/shell/desktop.h"
+#include "app/service/record_json.h"
 #include "app/shell/folder_drop.h"
 #include "app/shell/main_thread.h"
+#include "app/shell/window_facilities.h"
 #include "core/events.h"
 #include "core/gobject_ptr.h"
 #include "media/clip_url.h"

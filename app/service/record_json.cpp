@@ -1,4 +1,4 @@
-#include "app/service/records.h"
+#include "app/service/record_json.h"
 
 namespace tessel {
 

@@ -1,4 +1,4 @@
-#include "app/shell/desktop.h"
+#include "app/shell/window_facilities.h"
 
 #include <gtk/gtk.h>
 
