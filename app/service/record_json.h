@@ -64,11 +64,9 @@ void to_json(Json& j, const OptionalList<T>& list) {
     for (const T& item : *list) j.push_back(Json(item));
 }
 
-// Missing keys leave their field 0 or empty; unknown keys are ignored; a key
-// of the wrong type fails the decoding.
-void from_json(const nlohmann::json& j, Tag& tag);
-void from_json(const nlohmann::json& j, Video& video);
-void from_json(const nlohmann::json& j, Category& category);
+// The one record that arrives as an argument. Missing keys leave their
+// field 0 or empty; unknown keys are ignored; a key of the wrong type fails
+// the decoding.
 void from_json(const nlohmann::json& j, CategoryTagFilter& filter);
 
 }  // namespace tessel
