@@ -24,8 +24,14 @@ void markMainThread() { mainThread = std::this_thread::get_id(); }
 bool onMainThread() { return mainThread.load() == std::this_thread::get_id(); }
 
 void runOnMainThread(std::function<void()> work) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, runQueued,
-                               new std::function<void()>(std::move(work)), freeQueued);
+    if (onMainThread()) {
+        work();
+        return;
+    }
+    // Queued, never run here: GLib would run it on this thread whenever the
+    // main loop happens to be between two iterations, or not yet running.
+    g_idle_add_full(G_PRIORITY_DEFAULT, runQueued, new std::function<void()>(std::move(work)),
+                    freeQueued);
 }
 
 }  // namespace tessel

@@ -13,11 +13,9 @@ namespace tessel {
 void markMainThread();
 bool onMainThread();
 
-// Hands work to the default main context; callable from any thread. GLib
-// runs it at once, on the calling thread, when that thread owns the context
-// or can take it (the main thread inside the loop, or any thread while no
-// loop runs); otherwise it is queued for the main loop and the call returns
-// without waiting.
+// Hands work to the main thread; callable from any thread. On the main
+// thread it runs at once; from any other thread it is queued for the main
+// loop (also before the loop runs) and the call returns without waiting.
 void runOnMainThread(std::function<void()> work);
 
 // Runs work on the main thread and waits for its value. On the main thread
