@@ -3,17 +3,23 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/bridge/call_dispatcher.h"
 
 namespace tessel {
 
+struct HeldReplies;
+
 // Carries calls between the page and the dispatcher over WebKit script
 // messages with reply, on the handler "tessel":
 //   {"id", "service", "method", "args"} -> answered with the result as JSON
-//   text, or failed with the error's text;
-//   {"cancel": id} -> drops that call's answer;
+//   text, or failed with the error's text. A long array result comes in
+//   pieces instead (see reply_pieces.h): the answer is {"part": text,
+//   "more": true}, and each {"next": id} gets the following {"part",
+//   "more"} until "more" is false;
+//   {"cancel": id} -> drops that call's answer, or the pieces not yet taken;
 //   {"subscribed": name} -> the page has a first subscriber to that event.
 // Only messages from our own page (tessel://app/) are served.
 class WebCallBridge {
@@ -30,11 +36,14 @@ class WebCallBridge {
   private:
     static gboolean onMessage(WebKitUserContentManager* manager, JSCValue* message,
                               WebKitScriptMessageReply* reply, gpointer self);
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     void handle(JSCValue* message, WebKitScriptMessageReply* reply);
 
     WebKitWebView* view_;  // owned by the window; outlives the bridge's use
     CallDispatcher& dispatcher_;
     SubscriptionListener onSubscribed_;
+    // Pieces of long answers the page has yet to take, by call id.
+    std::shared_ptr<HeldReplies> held_;
 };
 
 // Whether a view shows our own page, so that it may call and hear events.

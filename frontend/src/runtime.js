@@ -1,10 +1,11 @@
 // The page's side of the desktop shell: calls into the back end and events
 // from it. Calls travel as script messages to the handler "tessel"; the
-// back end answers each with the result as JSON text, or fails it with the
-// error's text. Events arrive through window.__tessel.emit(name, data); a
-// first subscriber to a name sends {subscribed: name} so that the shell
-// hands over events of that name that arrived before anyone listened;
-// window.__tessel also offers call and on to scripts run in the page.
+// back end answers each with the result as JSON text (a long list in
+// pieces), or fails it with the error's text. Events arrive through
+// window.__tessel.emit(name, data); a first subscriber to a name sends
+// {subscribed: name} so that the shell hands over events of that name that
+// arrived before anyone listened; window.__tessel also offers call and on
+// to scripts run in the page.
 
 const HANDLER = 'tessel'
 
@@ -31,6 +32,7 @@ function failureMessage(reason) {
 export function call(service, method, ...args) {
   const id = nextCallId++
   const handler = messageHandler()
+  const callName = `${service}.${method}`
   let settled = false
   let rejectCall
   const promise = new Promise((resolve, reject) => {
@@ -41,14 +43,23 @@ export function call(service, method, ...args) {
       return
     }
     Promise.resolve(handler.postMessage({ id, service, method, args })).then(
-      (resultText) => {
-        if (settled) return
-        settled = true
-        try {
-          resolve(resultText === undefined || resultText === null ? null : JSON.parse(resultText))
-        } catch (e) {
-          reject(new Error(`invalid result from ${service}.${method}: ${failureMessage(e)}`))
+      (answer) => {
+        if (settled) {
+          if (isPiece(answer) && answer.more) dropPieces(handler, id)
+          return
         }
+        receiveResult(handler, id, callName, answer, () => settled).then(
+          (result) => {
+            if (settled) return
+            settled = true
+            resolve(result)
+          },
+          (error) => {
+            if (settled) return
+            settled = true
+            reject(error)
+          },
+        )
       },
       (reason) => {
         if (settled) return
@@ -61,11 +72,60 @@ export function call(service, method, ...args) {
     if (settled) return
     settled = true
     handler.postMessage({ cancel: id })
-    const error = new Error(`call cancelled: ${service}.${method}`)
+    const error = new Error(`call cancelled: ${callName}`)
     error.name = 'CancelledError'
     rejectCall(error)
   }
   return promise
+}
+
+// A long list arrives in pieces, {part, more}: slices of the answer's JSON
+// text cut after the commas between the list's elements, the first
+// beginning with "[", the last ending with "]". The next piece is asked
+// for ({next: id}) before the one at hand is parsed, so that its way here
+// overlaps the parsing. Any other answer is the whole JSON text.
+function isPiece(answer) {
+  return answer !== null && typeof answer === 'object' && typeof answer.part === 'string'
+}
+
+function dropPieces(handler, id) {
+  Promise.resolve(handler.postMessage({ cancel: id })).catch(() => {})
+}
+
+function invalidResult(callName, reason) {
+  return new Error(`invalid result from ${callName}: ${failureMessage(reason)}`)
+}
+
+async function receiveResult(handler, id, callName, answer, cancelled) {
+  if (!isPiece(answer)) {
+    try {
+      return answer === undefined || answer === null ? null : JSON.parse(answer)
+    } catch (e) {
+      throw invalidResult(callName, e)
+    }
+  }
+  const lists = []
+  for (let piece = answer, first = true; ; first = false) {
+    const next = piece.more ? Promise.resolve(handler.postMessage({ next: id })) : null
+    try {
+      lists.push(JSON.parse(`[${piece.part.slice(first ? 1 : 0, -1)}]`))
+    } catch (e) {
+      if (next) {
+        next.catch(() => {})
+        dropPieces(handler, id)
+      }
+      throw invalidResult(callName, e)
+    }
+    if (!next) break
+    try {
+      piece = await next
+    } catch (reason) {
+      throw new Error(failureMessage(reason))
+    }
+    if (cancelled()) return null
+    if (!isPiece(piece)) throw invalidResult(callName, 'a piece of the answer is missing')
+  }
+  return lists.length === 1 ? lists[0] : [].concat(...lists)
 }
 
 // Subscribes to a back-end event. The callback gets { name, data } for each

@@ -13,7 +13,7 @@ function fakeHandler() {
     }),
   }
   window.webkit = { messageHandlers: { tessel: handler } }
-  return { messages, replies }
+  return { messages, replies, handler }
 }
 
 afterEach(() => {
@@ -86,6 +86,79 @@ describe('call', () => {
     await expect(promise).resolves.toBe(19790)
     promise.cancel()
     expect(bridge.messages).toHaveLength(1)
+  })
+})
+
+// A long list comes as slices of its JSON text cut after the commas
+// between elements; commas, brackets and quotes inside strings stay put.
+describe('call answered in pieces', () => {
+  const whole = '[{"id":1,"title":"a, ]b","url":"x"},{"id":2,"title":null,"extra":[1,{"k":"}"}]},{"id":3,"title":"中文 \\"q\\" \\\\"}]'
+  const parts = ['[{"id":1,"title":"a, ]b","url":"x"},', '{"id":2,"title":null,"extra":[1,{"k":"}"}]},', '{"id":3,"title":"中文 \\"q\\" \\\\"}]']
+  const piece = (i) => ({ part: parts[i], more: i < parts.length - 1 })
+  const flush = () => new Promise((resolve) => setTimeout(resolve, 0))
+  let bridge
+  beforeEach(() => {
+    bridge = fakeHandler()
+  })
+
+  it('asks for each next piece before parsing the one at hand and resolves with the whole list', async () => {
+    expect(parts.join('')).toBe(whole)
+    const promise = call('AppService', 'GetVideoList')
+    const id = bridge.messages[0].id
+    for (let i = 0; i < parts.length; i++) {
+      const parse = vi.spyOn(JSON, 'parse')
+      bridge.replies[i].resolve(piece(i))
+      await flush()
+      const asked = bridge.messages.slice(1).map((m) => m.next)
+      expect(asked).toEqual(Array(Math.min(i + 1, parts.length - 1)).fill(id))
+      if (i < parts.length - 1) {
+        expect(bridge.handler.postMessage.mock.invocationCallOrder.at(-1)).toBeLessThan(parse.mock.invocationCallOrder[0])
+      }
+      parse.mockRestore()
+    }
+    const list = await promise
+    expect(list).toEqual(JSON.parse(whole))
+    expect(list.map((r) => Object.keys(r))).toEqual(JSON.parse(whole).map((r) => Object.keys(r)))
+    expect(bridge.messages).toHaveLength(parts.length)
+  })
+
+  it('rejects with the back end text when a later piece fails, asking no further', async () => {
+    const promise = call('AppService', 'GetVideoList')
+    bridge.replies[0].resolve(piece(0))
+    await flush()
+    bridge.replies[1].reject('no answer pieces held for call 1')
+    await expect(promise).rejects.toThrow(/^no answer pieces held for call 1$/)
+    expect(bridge.messages).toHaveLength(2)
+  })
+
+  it('rejects a piece that does not parse and drops the rest', async () => {
+    const promise = call('AppService', 'GetVideoList')
+    const id = bridge.messages[0].id
+    bridge.replies[0].resolve({ part: '[{"id":1,', more: true })
+    await expect(promise).rejects.toThrow(/^invalid result from AppService\.GetVideoList: /)
+    expect(bridge.messages.slice(1)).toEqual([{ next: id }, { cancel: id }])
+  })
+
+  it('cancel mid-way rejects at once, drops the rest and ignores later pieces', async () => {
+    const promise = call('AppService', 'GetVideoList')
+    const id = bridge.messages[0].id
+    bridge.replies[0].resolve(piece(0))
+    await flush()
+    promise.cancel()
+    await expect(promise).rejects.toMatchObject({ name: 'CancelledError' })
+    bridge.replies[1].resolve(piece(1))
+    await flush()
+    expect(bridge.messages.slice(1)).toEqual([{ next: id }, { cancel: id }])
+  })
+
+  it('drops the pieces of an answer that arrives after its call was cancelled', async () => {
+    const promise = call('AppService', 'GetVideoList')
+    const id = bridge.messages[0].id
+    promise.cancel()
+    await expect(promise).rejects.toMatchObject({ name: 'CancelledError' })
+    bridge.replies[0].resolve(piece(0))
+    await flush()
+    expect(bridge.messages.slice(1)).toEqual([{ cancel: id }, { cancel: id }])
   })
 })
 
