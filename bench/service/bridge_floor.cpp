@@ -3,8 +3,8 @@
 // Tesselview in between: no service, no dispatcher, no runtime, no Vue.
 // The floor under the clip list's crossing and parse stages.
 //
-//   bridge_floor [RUNS [MEGABYTES]]   (needs a display; prints one JSON line
-//                                      of medians in milliseconds)
+//   bridge_floor [RUNS [MEGABYTES [PIECE_KIB]]]   (needs a display; prints
+//                                      one JSON line of medians in ms)
 //
 // The texts are JSON arrays of clip-like records cut to about 1, 2, 4, 8 and
 // 17 MB, pure ASCII ("ascii") or with a CJK title in every tenth record
@@ -30,7 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kPieceBytes = 1 << 20;
+size_t kPieceBytes = 1 << 20;
 
 struct Text {
     std::string json;
@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
     if (argc > 1) runs = std::atoi(argv[1]);
     std::vector<size_t> sizes = {1, 2, 4, 8, 17};
     if (argc > 2) sizes = {size_t(std::atoi(argv[2]))};
+    if (argc > 3) kPieceBytes = size_t(std::atoi(argv[3])) << 10;
     for (size_t mb : sizes) {
         texts["ascii:" + std::to_string(mb)] = makeText(mb, false);
         texts["cjk:" + std::to_string(mb)] = makeText(mb, true);

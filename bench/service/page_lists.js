@@ -7,17 +7,15 @@
 // Stages of each round, on the same list:
 //   query     the back end runs the query and reads the rows into records
 //   text      the back end writes the JSON text
-//   crossing  the bare call's round trip less the two above: the request,
-//             the reply's way into the page and the bridge around them
-//   parse     JSON.parse of the text in the page
+//   crossing  the runtime's bare call (no records made) less the two above:
+//   + parse   the request, the reply's way into the page and its parsing
+//             there; a long list comes in pieces, each parsed while the
+//             next is on its way, so the two overlap and are timed as one
 //   records   the conversion into Video records
 // Let start-up (its own list and the settings dialog) settle first.
 await sleep(3000)
 const client = window.__tesselClient
-const handler = window.webkit.messageHandlers.tessel
-let bareId = 1_000_000_000
-const bareCall = (method, args) =>
-  handler.postMessage({ id: bareId++, service: 'AppService', method, args })
+const bareCall = (method, args) => window.__tessel.call('AppService', method, ...args)
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 
 const results = []
@@ -26,7 +24,7 @@ for (const c of CASES) {
   const method = list ? 'GetVideoList' : 'GetFilteredVideos'
   const args = list ? [] : [c.filters, c.minRating]
   const run = () => (list ? client.GetVideoList() : client.GetFilteredVideos(c.filters, c.minRating))
-  const s = { total: [], query: [], text: [], crossing: [], parse: [], records: [], sqlite3: [] }
+  const s = { total: [], query: [], text: [], crossing: [], records: [], sqlite3: [] }
   let rows = 0
   let bytes = 0
   let sqliteBytes = 0
@@ -38,11 +36,8 @@ for (const c of CASES) {
 
     const stages = await call('TesselTest', 'ListStages', list ? [] : c.filters, list ? 0 : c.minRating)
     t = performance.now()
-    const text = await bareCall(method, args)
+    const parsed = await bareCall(method, args)
     const reply = performance.now() - t
-    t = performance.now()
-    const parsed = JSON.parse(text)
-    s.parse.push(performance.now() - t)
     t = performance.now()
     const converted = client.convertList(parsed, client.Video)
     s.records.push(performance.now() - t)
@@ -50,7 +45,7 @@ for (const c of CASES) {
     s.query.push(stages.query)
     s.text.push(stages.text)
     s.crossing.push(reply - stages.query - stages.text)
-    bytes = text.length
+    bytes = stages.bytes
   }
   const reference = async () => {
     const timed = await call('TesselTest', 'TimeCommand', [SQLITE3, '-json', DB, c.sql])
