@@ -94,7 +94,10 @@ async function start({ language = 'zh-CN', folder = '/clips', list = [] } = {}) 
         return windowFullscreen;
     });
     Object.assign(fakePlayer, { playing: false, portrait: false, calls: [] });
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('[]')));
+    vi.stubGlobal(
+        'fetch',
+        vi.fn(async () => new Response('[]')),
+    );
     wrapper = mount(App, { global: { plugins: [ElementPlus] }, attachTo: document.body });
     await flushPromises();
 }
@@ -109,7 +112,10 @@ const bossShown = () => document.querySelector('.boss-mask') !== null;
 const player = () => wrapper.findComponent({ name: 'Player' });
 const playlist = () => wrapper.findComponent({ name: 'Playlist' });
 const categories = () => wrapper.findComponent({ name: 'CategoryManage' });
-const shownIds = () => bar().props('videoList').map((video) => video.id);
+const shownIds = () =>
+    bar()
+        .props('videoList')
+        .map((video) => video.id);
 const currentId = () => player().props('video')?.id ?? null;
 
 // Opens the playlist panel (which reloads the list) and picks the clip at `index`.
@@ -155,7 +161,11 @@ describe('start', () => {
         ['no folder stored', { language: 'zh-CN', folder: '' }, { language: 'zh-CN', settings: true }],
         ['a folder and English stored', { language: 'en', folder: '/clips' }, { language: 'en', settings: false }],
         ['an unknown language stored', { language: 'fr', folder: '/clips' }, { language: 'zh-CN', settings: false }],
-        ['both reads failing', { language: new Error('x'), folder: new Error('y') }, { language: 'zh-CN', settings: false }],
+        [
+            'both reads failing',
+            { language: new Error('x'), folder: new Error('y') },
+            { language: 'zh-CN', settings: false },
+        ],
     ];
     it.each(cases)('%s', async (_name, stored, expected) => {
         await start(stored);
@@ -166,7 +176,11 @@ describe('start', () => {
 
     it('loads the list without making a clip current', async () => {
         await start({ list: [clip(1), clip(2)] });
-        expect(bar().props('videoList').map((video) => video.id)).toEqual([1, 2]);
+        expect(
+            bar()
+                .props('videoList')
+                .map((video) => video.id),
+        ).toEqual([1, 2]);
         expect(bar().props('currentVideo')).toBeNull();
         expect(player().props('video')).toBeNull();
     });
@@ -193,7 +207,10 @@ describe('start', () => {
     it('subscribes, installs the key handler and starts the clock before the first call returns', async () => {
         vi.mocked(service.CheckLanguage).mockImplementation(() => new Promise(() => {}));
         vi.mocked(service.onBackendEvent).mockImplementation(() => vi.fn());
-        vi.stubGlobal('fetch', vi.fn(async () => new Response('[]')));
+        vi.stubGlobal(
+            'fetch',
+            vi.fn(async () => new Response('[]')),
+        );
         wrapper = mount(App, { global: { plugins: [ElementPlus] }, attachTo: document.body });
         await flushPromises();
         expect(service.onBackendEvent).toHaveBeenCalled();
@@ -369,7 +386,11 @@ describe('list loads', () => {
         vi.mocked(service.GetVideoList).mockImplementation(answer([clip(3)]));
         rootSettings().vm.$emit('saved');
         await flushPromises();
-        expect(bar().props('videoList').map((video) => video.id)).toEqual([3]);
+        expect(
+            bar()
+                .props('videoList')
+                .map((video) => video.id),
+        ).toEqual([3]);
     });
 
     it('the answer to the latest request stands', async () => {
@@ -381,7 +402,11 @@ describe('list loads', () => {
         await flushPromises();
         pending[0].resolve([clip(3)]);
         await flushPromises();
-        expect(bar().props('videoList').map((video) => video.id)).toEqual([2]);
+        expect(
+            bar()
+                .props('videoList')
+                .map((video) => video.id),
+        ).toEqual([2]);
     });
 
     it('a failed reload keeps the list', async () => {
@@ -391,7 +416,11 @@ describe('list loads', () => {
         bar().vm.$emit('settings-saved');
         pending[0].reject(new Error('gone'));
         await flushPromises();
-        expect(bar().props('videoList').map((video) => video.id)).toEqual([1]);
+        expect(
+            bar()
+                .props('videoList')
+                .map((video) => video.id),
+        ).toEqual([1]);
         log.mockRestore();
     });
 
@@ -434,7 +463,14 @@ describe('play order', () => {
     const cases = [
         // name, list, play mode, index picked, events in turn, current id after each
         ['next in sequence', ids(1, 2, 3), 'sequential', 0, ['next', 'next', 'next'], [2, 3, 3]],
-        ['the end of each clip leads on and stops after the last', ids(1, 2, 3), 'sequential', 1, ['ended', 'ended'], [3, 3]],
+        [
+            'the end of each clip leads on and stops after the last',
+            ids(1, 2, 3),
+            'sequential',
+            1,
+            ['ended', 'ended'],
+            [3, 3],
+        ],
         ['previous to the first and no further', ids(1, 2, 3), 'sequential', 2, ['prev', 'prev', 'prev'], [2, 1, 1]],
         ['random with two clips alternates', ids(1, 2), 'random', 0, ['next', 'ended', 'next'], [2, 1, 2]],
         ['random with one clip that is current stays', ids(1), 'random', 0, ['next', 'ended'], [1, 1]],
@@ -547,7 +583,9 @@ describe('rating save', () => {
         expect(player().props('video').quality_score).toBe(4);
         expect(bar().props('videoList')[1].quality_score).toBe(expected.listEntry);
         expect(document.querySelector('.el-message').textContent.trim()).toBe(expected.toast);
-        expect(log.mock.calls.some(([text]) => text === 'Failed to update video quality')).toBe(expected.listEntry === 0);
+        expect(log.mock.calls.some(([text]) => text === 'Failed to update video quality')).toBe(
+            expected.listEntry === 0,
+        );
         log.mockRestore();
     });
 });
@@ -753,16 +791,20 @@ describe('shortcut keys', () => {
             expect(rows[0]).toEqual([['N', 'Page Down'], first]);
             expect(rows).toContainEqual([['Esc'], boss]);
             const caps = rows.flatMap(([keys]) => keys);
-            for (const cap of ['P', 'Page Up', '1 – 5', 'V', 'L', 'C', 'F', 'Space', '?', 'F1']) expect(caps).toContain(cap);
+            for (const cap of ['P', 'Page Up', '1 – 5', 'V', 'L', 'C', 'F', 'Space', '?', 'F1'])
+                expect(caps).toContain(cap);
         });
 
         it.each([
             ['?', async () => press({ key: '?' })],
             ['F1', async () => press({ key: 'F1' })],
-            ['a click', async () => {
-                document.querySelector('.key-sheet-title').click();
-                await flushPromises();
-            }],
+            [
+                'a click',
+                async () => {
+                    document.querySelector('.key-sheet-title').click();
+                    await flushPromises();
+                },
+            ],
         ])('closes on %s', async (_name, close) => {
             await start();
             await press({ key: '?' });

@@ -13,17 +13,7 @@ import 'element-plus/es/components/tag/style/css';
 import 'element-plus/es/components/tooltip/style/css';
 import 'element-plus/es/components/message/style/css';
 import 'element-plus/es/components/message-box/style/css';
-import {
-    ElButton,
-    ElDialog,
-    ElInput,
-    ElInputNumber,
-    ElOption,
-    ElRate,
-    ElSelect,
-    ElTag,
-    ElTooltip,
-} from 'element-plus';
+import { ElButton, ElDialog, ElInput, ElInputNumber, ElOption, ElRate, ElSelect, ElTag, ElTooltip } from 'element-plus';
 
 export const elementComponents = [
     ElButton,

@@ -7,19 +7,19 @@
 // arrived before anyone listened; window.__tessel also offers call and on
 // to scripts run in the page.
 
-const HANDLER = 'tessel'
+const HANDLER = 'tessel';
 
-let nextCallId = 1
-const subscribers = new Map() // event name -> Set of callbacks
+let nextCallId = 1;
+const subscribers = new Map(); // event name -> Set of callbacks
 
 function messageHandler() {
-  return globalThis.window?.webkit?.messageHandlers?.[HANDLER]
+    return globalThis.window?.webkit?.messageHandlers?.[HANDLER];
 }
 
 function failureMessage(reason) {
-  if (typeof reason === 'string') return reason
-  if (reason && typeof reason.message === 'string') return reason.message
-  return String(reason)
+    if (typeof reason === 'string') return reason;
+    if (reason && typeof reason.message === 'string') return reason.message;
+    return String(reason);
 }
 
 // Calls service.method with the arguments by position. The promise resolves
@@ -30,53 +30,53 @@ function failureMessage(reason) {
 // "CancelledError" and asks the back end to drop the call's answer; a
 // cancelled call never resolves. Cancelling a settled call does nothing.
 export function call(service, method, ...args) {
-  const id = nextCallId++
-  const handler = messageHandler()
-  const callName = `${service}.${method}`
-  let settled = false
-  let rejectCall
-  const promise = new Promise((resolve, reject) => {
-    rejectCall = reject
-    if (!handler) {
-      settled = true
-      reject(new Error('call bridge unavailable'))
-      return
-    }
-    Promise.resolve(handler.postMessage({ id, service, method, args })).then(
-      (answer) => {
-        if (settled) {
-          if (isPiece(answer) && answer.more) dropPieces(handler, id)
-          return
+    const id = nextCallId++;
+    const handler = messageHandler();
+    const callName = `${service}.${method}`;
+    let settled = false;
+    let rejectCall;
+    const promise = new Promise((resolve, reject) => {
+        rejectCall = reject;
+        if (!handler) {
+            settled = true;
+            reject(new Error('call bridge unavailable'));
+            return;
         }
-        receiveResult(handler, id, callName, answer, () => settled).then(
-          (result) => {
-            if (settled) return
-            settled = true
-            resolve(result)
-          },
-          (error) => {
-            if (settled) return
-            settled = true
-            reject(error)
-          },
-        )
-      },
-      (reason) => {
-        if (settled) return
-        settled = true
-        reject(new Error(failureMessage(reason)))
-      },
-    )
-  })
-  promise.cancel = () => {
-    if (settled) return
-    settled = true
-    handler.postMessage({ cancel: id })
-    const error = new Error(`call cancelled: ${callName}`)
-    error.name = 'CancelledError'
-    rejectCall(error)
-  }
-  return promise
+        Promise.resolve(handler.postMessage({ id, service, method, args })).then(
+            (answer) => {
+                if (settled) {
+                    if (isPiece(answer) && answer.more) dropPieces(handler, id);
+                    return;
+                }
+                receiveResult(handler, id, callName, answer, () => settled).then(
+                    (result) => {
+                        if (settled) return;
+                        settled = true;
+                        resolve(result);
+                    },
+                    (error) => {
+                        if (settled) return;
+                        settled = true;
+                        reject(error);
+                    },
+                );
+            },
+            (reason) => {
+                if (settled) return;
+                settled = true;
+                reject(new Error(failureMessage(reason)));
+            },
+        );
+    });
+    promise.cancel = () => {
+        if (settled) return;
+        settled = true;
+        handler.postMessage({ cancel: id });
+        const error = new Error(`call cancelled: ${callName}`);
+        error.name = 'CancelledError';
+        rejectCall(error);
+    };
+    return promise;
 }
 
 // A long list arrives in pieces, {part, more}: slices of the answer's JSON
@@ -85,47 +85,47 @@ export function call(service, method, ...args) {
 // for ({next: id}) before the one at hand is parsed, so that its way here
 // overlaps the parsing. Any other answer is the whole JSON text.
 function isPiece(answer) {
-  return answer !== null && typeof answer === 'object' && typeof answer.part === 'string'
+    return answer !== null && typeof answer === 'object' && typeof answer.part === 'string';
 }
 
 function dropPieces(handler, id) {
-  Promise.resolve(handler.postMessage({ cancel: id })).catch(() => {})
+    Promise.resolve(handler.postMessage({ cancel: id })).catch(() => {});
 }
 
 function invalidResult(callName, reason) {
-  return new Error(`invalid result from ${callName}: ${failureMessage(reason)}`)
+    return new Error(`invalid result from ${callName}: ${failureMessage(reason)}`);
 }
 
 async function receiveResult(handler, id, callName, answer, cancelled) {
-  if (!isPiece(answer)) {
-    try {
-      return answer === undefined || answer === null ? null : JSON.parse(answer)
-    } catch (e) {
-      throw invalidResult(callName, e)
+    if (!isPiece(answer)) {
+        try {
+            return answer === undefined || answer === null ? null : JSON.parse(answer);
+        } catch (e) {
+            throw invalidResult(callName, e);
+        }
     }
-  }
-  const lists = []
-  for (let piece = answer, first = true; ; first = false) {
-    const next = piece.more ? Promise.resolve(handler.postMessage({ next: id })) : null
-    try {
-      lists.push(JSON.parse(`[${piece.part.slice(first ? 1 : 0, -1)}]`))
-    } catch (e) {
-      if (next) {
-        next.catch(() => {})
-        dropPieces(handler, id)
-      }
-      throw invalidResult(callName, e)
+    const lists = [];
+    for (let piece = answer, first = true; ; first = false) {
+        const next = piece.more ? Promise.resolve(handler.postMessage({ next: id })) : null;
+        try {
+            lists.push(JSON.parse(`[${piece.part.slice(first ? 1 : 0, -1)}]`));
+        } catch (e) {
+            if (next) {
+                next.catch(() => {});
+                dropPieces(handler, id);
+            }
+            throw invalidResult(callName, e);
+        }
+        if (!next) break;
+        try {
+            piece = await next;
+        } catch (reason) {
+            throw new Error(failureMessage(reason));
+        }
+        if (cancelled()) return null;
+        if (!isPiece(piece)) throw invalidResult(callName, 'a piece of the answer is missing');
     }
-    if (!next) break
-    try {
-      piece = await next
-    } catch (reason) {
-      throw new Error(failureMessage(reason))
-    }
-    if (cancelled()) return null
-    if (!isPiece(piece)) throw invalidResult(callName, 'a piece of the answer is missing')
-  }
-  return lists.length === 1 ? lists[0] : [].concat(...lists)
+    return lists.length === 1 ? lists[0] : [].concat(...lists);
 }
 
 // Subscribes to a back-end event. The callback gets { name, data } for each
@@ -134,43 +134,43 @@ async function receiveResult(handler, id, callName, answer, cancelled) {
 // holds them until a first subscriber tells it it is there). Returns the
 // unsubscribe function.
 export function on(eventName, callback) {
-  let callbacks = subscribers.get(eventName)
-  const first = !callbacks
-  if (!callbacks) {
-    callbacks = new Set()
-    subscribers.set(eventName, callbacks)
-  }
-  const entry = (event) => callback(event)
-  callbacks.add(entry)
-  if (first) announceSubscription(eventName)
-  return () => {
-    callbacks.delete(entry)
-    if (callbacks.size === 0 && subscribers.get(eventName) === callbacks) subscribers.delete(eventName)
-  }
+    let callbacks = subscribers.get(eventName);
+    const first = !callbacks;
+    if (!callbacks) {
+        callbacks = new Set();
+        subscribers.set(eventName, callbacks);
+    }
+    const entry = (event) => callback(event);
+    callbacks.add(entry);
+    if (first) announceSubscription(eventName);
+    return () => {
+        callbacks.delete(entry);
+        if (callbacks.size === 0 && subscribers.get(eventName) === callbacks) subscribers.delete(eventName);
+    };
 }
 
 function announceSubscription(eventName) {
-  const handler = messageHandler()
-  if (!handler) return
-  Promise.resolve(handler.postMessage({ subscribed: eventName })).catch(() => {})
+    const handler = messageHandler();
+    if (!handler) return;
+    Promise.resolve(handler.postMessage({ subscribed: eventName })).catch(() => {});
 }
 
 // Delivers one event to its subscribers and tells whether anyone listened;
 // the page drops an event nobody listens to (the shell keeps it). A
 // throwing subscriber is logged and does not stop the others.
 export function emit(name, data = null) {
-  const callbacks = subscribers.get(name)
-  if (!callbacks) return false
-  for (const callback of [...callbacks]) {
-    try {
-      callback({ name, data: data === undefined ? null : data })
-    } catch (e) {
-      console.error(`Failed to handle event ${name}:`, e)
+    const callbacks = subscribers.get(name);
+    if (!callbacks) return false;
+    for (const callback of [...callbacks]) {
+        try {
+            callback({ name, data: data === undefined ? null : data });
+        } catch (e) {
+            console.error(`Failed to handle event ${name}:`, e);
+        }
     }
-  }
-  return true
+    return true;
 }
 
 if (globalThis.window) {
-  globalThis.window.__tessel = Object.freeze({ call, on, emit })
+    globalThis.window.__tessel = Object.freeze({ call, on, emit });
 }

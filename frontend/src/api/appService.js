@@ -22,36 +22,29 @@ function invokeList(operation, RecordClass, ...args) {
 }
 
 export const AddCategory = (name) => invoke('AddCategory', name);
-export const AddTagToCategory = (categoryId, tagName) =>
-    invoke('AddTagToCategory', categoryId, tagName);
+export const AddTagToCategory = (categoryId, tagName) => invoke('AddTagToCategory', categoryId, tagName);
 export const AddTagToVideo = (videoId, tagId) => invoke('AddTagToVideo', videoId, tagId);
 export const CheckLanguage = () => invoke('CheckLanguage');
 export const CheckPlaylistView = () => invoke('CheckPlaylistView');
 export const CheckServerPort = () => invoke('CheckServerPort');
 export const CheckVideoPath = () => invoke('CheckVideoPath');
 export const DeleteCategory = (categoryId) => invoke('DeleteCategory', categoryId);
-export const DeleteTagFromCategory = (categoryId, tagId) =>
-    invoke('DeleteTagFromCategory', categoryId, tagId);
-export const DeleteTagFromVideo = (videoId, tagId) =>
-    invoke('DeleteTagFromVideo', videoId, tagId);
+export const DeleteTagFromCategory = (categoryId, tagId) => invoke('DeleteTagFromCategory', categoryId, tagId);
+export const DeleteTagFromVideo = (videoId, tagId) => invoke('DeleteTagFromVideo', videoId, tagId);
 export const GetCategories = () => invokeList('GetCategories', Category);
-export const GetFilteredVideos = (filters, minRating) =>
-    invokeList('GetFilteredVideos', Video, filters, minRating);
+export const GetFilteredVideos = (filters, minRating) => invokeList('GetFilteredVideos', Video, filters, minRating);
 export const GetVideoPicture = (videoId, size) => invoke('GetVideoPicture', videoId, size);
 export const GetVideoList = () => invokeList('GetVideoList', Video);
 export const GetVideoTags = (videoId) => invokeList('GetVideoTags', Tag, videoId);
-export const RenameCategory = (categoryId, newName) =>
-    invoke('RenameCategory', categoryId, newName);
+export const RenameCategory = (categoryId, newName) => invoke('RenameCategory', categoryId, newName);
 export const SaveAppVideoPath = (path) => invoke('SaveAppVideoPath', path);
 export const SelectDirectory = () => invoke('SelectDirectory');
 export const SetLanguage = (language) => invoke('SetLanguage', language);
 export const SetPlaylistView = (view) => invoke('SetPlaylistView', view);
 export const SetServerPort = (port) => invoke('SetServerPort', port);
 export const ToggleFullscreen = () => invoke('ToggleFullscreen');
-export const UpdateVideoOrientation = (videoId, vertical) =>
-    invoke('UpdateVideoOrientation', videoId, vertical);
-export const UpdateVideoQuality = (videoId, score) =>
-    invoke('UpdateVideoQuality', videoId, score);
+export const UpdateVideoOrientation = (videoId, vertical) => invoke('UpdateVideoOrientation', videoId, vertical);
+export const UpdateVideoQuality = (videoId, score) => invoke('UpdateVideoQuality', videoId, score);
 
 // Subscribes to an event that the back end emits; returns the unsubscribe function.
 export const onBackendEvent = (eventName, callback) => on(eventName, callback);

@@ -53,7 +53,15 @@ describe('list operations', () => {
         ['GetVideoList', [], Video, [{ id: 1, title: 'a' }, { id: 2 }]],
         ['GetFilteredVideos', [[{ category_id: 1, tag_ids: [2, 3] }], 3], Video, [{ id: 5 }]],
         ['GetCategories', [], Category, [{ id: 1, name: 'Mood', tags: null }]],
-        ['GetVideoTags', [7], Tag, [{ id: 2, name: 'calm' }, { id: 1, name: 'loud' }]],
+        [
+            'GetVideoTags',
+            [7],
+            Tag,
+            [
+                { id: 2, name: 'calm' },
+                { id: 1, name: 'loud' },
+            ],
+        ],
     ];
 
     it.each(operations)('%s converts each record in order', async (name, args, RecordClass, raw) => {
@@ -94,7 +102,7 @@ describe('list operations', () => {
     });
 });
 
-it('offers exactly the 21 operations and the playlist view\'s three besides the event subscription', () => {
+it("offers exactly the 21 operations and the playlist view's three besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
     expect(names).toHaveLength(24);
     expect(names).toEqual(expect.arrayContaining(['CheckPlaylistView', 'SetPlaylistView', 'GetVideoPicture']));

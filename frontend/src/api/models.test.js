@@ -26,7 +26,12 @@ describe('record construction', () => {
         ['Video keeps a null title', Video, { id: 3, title: null }, { ...VIDEO_DEFAULTS, id: 3, title: null }],
         ['Video keeps an extra key', Video, { extra: 'kept' }, { ...VIDEO_DEFAULTS, extra: 'kept' }],
         ['Tag from an empty object', Tag, {}, TAG_DEFAULTS],
-        ['Tag keeps null and extras', Tag, { name: null, colour: 'red' }, { ...TAG_DEFAULTS, name: null, colour: 'red' }],
+        [
+            'Tag keeps null and extras',
+            Tag,
+            { name: null, colour: 'red' },
+            { ...TAG_DEFAULTS, name: null, colour: 'red' },
+        ],
         ['Category from an empty object', Category, {}, CATEGORY_DEFAULTS],
         ['Category constructor keeps null tags', Category, { tags: null }, { ...CATEGORY_DEFAULTS, tags: null }],
     ];
@@ -66,7 +71,12 @@ describe('createFrom', () => {
         ['empty', { tags: [] }, []],
         [
             'two tags, in order',
-            { tags: [{ id: 4, name: 'b' }, { id: 2, name: 'a', sort_order: 1 }] },
+            {
+                tags: [
+                    { id: 4, name: 'b' },
+                    { id: 2, name: 'a', sort_order: 1 },
+                ],
+            },
             [
                 { id: 4, name: 'b', sort_order: 0 },
                 { id: 2, name: 'a', sort_order: 1 },
@@ -123,7 +133,12 @@ describe('key order of a record', () => {
             ['title', 'file_path', 'vertical_screen', 'quality_score', 'can_play', 'url', 'extra', 'id'],
         ],
         ['a tag without fields', Tag, { colour: 'red' }, ['id', 'name', 'sort_order', 'colour']],
-        ['a category with tags last', Category, { tags: [], id: 2 }, ['name', 'description', 'sort_order', 'tags', 'id']],
+        [
+            'a category with tags last',
+            Category,
+            { tags: [], id: 2 },
+            ['name', 'description', 'sort_order', 'tags', 'id'],
+        ],
     ];
     it.each(cases)('%s', (_name, RecordClass, source, keys) => {
         expect(Object.keys(new RecordClass(source))).toEqual(keys);

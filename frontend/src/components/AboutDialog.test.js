@@ -7,10 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { applyLanguage } from '../i18n/index.js';
 import AboutDialog from './AboutDialog.vue';
 
-const shippedPatrons = readFileSync(
-    join(dirname(fileURLToPath(import.meta.url)), '../../public/patrons.json'),
-    'utf8',
-);
+const shippedPatrons = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../public/patrons.json'), 'utf8');
 
 let wrapper;
 
@@ -53,7 +50,11 @@ describe('sponsor list', () => {
         ['an empty array', { body: '[]' }, { area: true, names: [], note: '暂无赞助记录' }],
         ['a JSON object', { body: '{"names":["a"]}' }, { area: true, names: [], note: '暂无赞助记录' }],
         ['a text that is not JSON', { body: 'sponsors: a, b' }, { area: false, names: null, note: '赞助名单加载失败' }],
-        ['a missing file', { body: '<h1>Not Found</h1>', status: 404 }, { area: false, names: null, note: '赞助名单加载失败' }],
+        [
+            'a missing file',
+            { body: '<h1>Not Found</h1>', status: 404 },
+            { area: false, names: null, note: '赞助名单加载失败' },
+        ],
         ['a failed request', new TypeError('Load failed'), { area: false, names: null, note: '赞助名单加载失败' }],
     ];
     it.each(cases)('%s', async (_name, response, expected) => {
@@ -113,7 +114,12 @@ describe('details', () => {
         );
         expect(shownLabels).toEqual(labels);
         const values = [...document.querySelectorAll('.about-value')].map((value) => value.textContent.trim());
-        expect(values).toEqual(['Tesselview', 'Brindlework', 'tesselview@example.com', 'https://example.com/tesselview']);
+        expect(values).toEqual([
+            'Tesselview',
+            'Brindlework',
+            'tesselview@example.com',
+            'https://example.com/tesselview',
+        ]);
         const link = document.querySelector('.about-link');
         expect([link.getAttribute('href'), link.getAttribute('target'), link.getAttribute('rel')]).toEqual([
             'https://example.com/tesselview',

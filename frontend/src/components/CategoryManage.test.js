@@ -32,7 +32,14 @@ const WRITES = [
 
 // "Blue" (7) is offered in both categories; "Night" has no tags.
 const CATEGORIES = [
-    { id: 1, name: 'Mood', tags: [{ id: 7, name: 'Blue' }, { id: 3, name: 'Calm' }] },
+    {
+        id: 1,
+        name: 'Mood',
+        tags: [
+            { id: 7, name: 'Blue' },
+            { id: 3, name: 'Calm' },
+        ],
+    },
     { id: 2, name: 'Colour', tags: [{ id: 7, name: 'Blue' }] },
     { id: 4, name: 'Night', tags: [] },
 ];
@@ -53,8 +60,14 @@ function backEnd({ categories = CATEGORIES, clipTags = [3], failing = {} } = {})
             }
             return value;
         });
-    answer('GetCategories', categories.map((source) => Category.createFrom(source)));
-    answer('GetVideoTags', clipTags.map((id) => new Tag({ id })));
+    answer(
+        'GetCategories',
+        categories.map((source) => Category.createFrom(source)),
+    );
+    answer(
+        'GetVideoTags',
+        clipTags.map((id) => new Tag({ id })),
+    );
     for (const name of WRITES) {
         answer(name, undefined);
     }
@@ -79,7 +92,8 @@ const chip = (cardElement, tagName) =>
 const markedChips = () =>
     cards().flatMap((element) =>
         [...element.querySelectorAll('.tag-chip.marked')].map(
-            (chipElement) => `${element.querySelector('.category-name').textContent.trim()}/${chipElement.textContent.trim()}`,
+            (chipElement) =>
+                `${element.querySelector('.category-name').textContent.trim()}/${chipElement.textContent.trim()}`,
         ),
     );
 const writes = () => calls.filter(([name]) => WRITES.includes(name));
@@ -201,11 +215,36 @@ describe('renaming', () => {
     const cases = [
         ['Enter then the loss of focus commits once', [['type', 'Moods'], ['key', 'Enter'], ['blur']], [[1, 'Moods']]],
         ['the loss of focus alone commits', [['type', 'Moods'], ['blur']], [[1, 'Moods']]],
-        ['surrounding spaces are trimmed', [['type', '  Moods  '], ['key', 'Enter']], [[1, 'Moods']]],
-        ['Escape cancels, and the loss of focus after it commits nothing', [['type', 'Moods'], ['key', 'Escape'], ['blur']], []],
+        [
+            'surrounding spaces are trimmed',
+            [
+                ['type', '  Moods  '],
+                ['key', 'Enter'],
+            ],
+            [[1, 'Moods']],
+        ],
+        [
+            'Escape cancels, and the loss of focus after it commits nothing',
+            [['type', 'Moods'], ['key', 'Escape'], ['blur']],
+            [],
+        ],
         ['an unchanged name calls nothing', [['key', 'Enter']], []],
-        ['the same name with spaces calls nothing', [['type', ' Mood '], ['key', 'Enter']], []],
-        ['a blank name calls nothing', [['type', '   '], ['key', 'Enter']], []],
+        [
+            'the same name with spaces calls nothing',
+            [
+                ['type', ' Mood '],
+                ['key', 'Enter'],
+            ],
+            [],
+        ],
+        [
+            'a blank name calls nothing',
+            [
+                ['type', '   '],
+                ['key', 'Enter'],
+            ],
+            [],
+        ],
     ];
 
     it.each(cases)('%s', async (_name, steps, renames) => {
@@ -256,7 +295,15 @@ describe('renaming', () => {
 
 describe('tagging the current clip', () => {
     const cases = [
-        ['attaches an unmarked tag, marked in both cards', 'Colour', 'Blue', {}, [['AddTagToVideo', 42, 7]], ['Mood/Blue', 'Mood/Calm', 'Colour/Blue'], []],
+        [
+            'attaches an unmarked tag, marked in both cards',
+            'Colour',
+            'Blue',
+            {},
+            [['AddTagToVideo', 42, 7]],
+            ['Mood/Blue', 'Mood/Calm', 'Colour/Blue'],
+            [],
+        ],
         ['detaches a marked tag', 'Mood', 'Calm', {}, [['DeleteTagFromVideo', 42, 3]], [], []],
         [
             'keeps the mark when attaching fails',
@@ -299,7 +346,15 @@ describe('tagging the current clip', () => {
 
 describe('confirmations', () => {
     const cases = [
-        ['deleting a category, confirmed', '.delete-category', 'confirm', {}, [['DeleteCategory', 1]], [['success', 'Category deleted']], 2],
+        [
+            'deleting a category, confirmed',
+            '.delete-category',
+            'confirm',
+            {},
+            [['DeleteCategory', 1]],
+            [['success', 'Category deleted']],
+            2,
+        ],
         ['deleting a category, cancelled', '.delete-category', 'cancel', {}, [], [], 1],
         ['deleting a category, box closed', '.delete-category', 'close', {}, [], [], 1],
         [
@@ -311,7 +366,15 @@ describe('confirmations', () => {
             [['error', 'Failed to delete category']],
             1,
         ],
-        ['taking a tag out, confirmed', '.el-tag__close', 'confirm', {}, [['DeleteTagFromCategory', 1, 7]], [['success', 'Tag deleted']], 2],
+        [
+            'taking a tag out, confirmed',
+            '.el-tag__close',
+            'confirm',
+            {},
+            [['DeleteTagFromCategory', 1, 7]],
+            [['success', 'Tag deleted']],
+            2,
+        ],
         ['taking a tag out, cancelled', '.el-tag__close', 'cancel', {}, [], [], 1],
         [
             'taking a tag out, failing',
@@ -341,18 +404,23 @@ describe('confirmations', () => {
         ['.el-tag__close', 'Delete Tag', 'Delete tag "Blue"?'],
     ];
 
-    it.each(texts)('asks from %s with its title, message as plain text and the two buttons', async (button, title, message) => {
-        backEnd({ categories: [{ ...CATEGORIES[0], name: '<b>Mood</b>' }] });
-        await mountPanel();
-        await clickOn(document.querySelector(`.category-card ${button}`));
-        await flushPromises();
-        const box = document.querySelector('.el-message-box');
-        expect(box.querySelector('.el-message-box__title').textContent.trim()).toBe(title);
-        expect(box.querySelector('.el-message-box__message').textContent.trim()).toBe(message);
-        expect(box.querySelector('.el-message-box__message b')).toBeNull();
-        const buttons = [...box.querySelectorAll('.el-message-box__btns .el-button')].map((element) => element.textContent.trim());
-        expect(buttons.sort()).toEqual(['Cancel', 'Delete']);
-    });
+    it.each(texts)(
+        'asks from %s with its title, message as plain text and the two buttons',
+        async (button, title, message) => {
+            backEnd({ categories: [{ ...CATEGORIES[0], name: '<b>Mood</b>' }] });
+            await mountPanel();
+            await clickOn(document.querySelector(`.category-card ${button}`));
+            await flushPromises();
+            const box = document.querySelector('.el-message-box');
+            expect(box.querySelector('.el-message-box__title').textContent.trim()).toBe(title);
+            expect(box.querySelector('.el-message-box__message').textContent.trim()).toBe(message);
+            expect(box.querySelector('.el-message-box__message b')).toBeNull();
+            const buttons = [...box.querySelectorAll('.el-message-box__btns .el-button')].map((element) =>
+                element.textContent.trim(),
+            );
+            expect(buttons.sort()).toEqual(['Cancel', 'Delete']);
+        },
+    );
 });
 
 describe('adding', () => {
@@ -370,17 +438,20 @@ describe('adding', () => {
         ],
     ];
 
-    it.each(categoryCases)('a category: %s', async (_name, text, failing, expectedWrites, expectedToasts, fieldAfter, expectedReloads) => {
-        backEnd({ failing });
-        await mountPanel();
-        const input = document.querySelector('.new-category-input input');
-        await typeInto(input, text);
-        await key(input, 'Enter');
-        expect(writes()).toEqual(expectedWrites);
-        expect(toasts()).toEqual(expectedToasts);
-        expect(input.value).toBe(fieldAfter);
-        expect(reloads()).toBe(expectedReloads);
-    });
+    it.each(categoryCases)(
+        'a category: %s',
+        async (_name, text, failing, expectedWrites, expectedToasts, fieldAfter, expectedReloads) => {
+            backEnd({ failing });
+            await mountPanel();
+            const input = document.querySelector('.new-category-input input');
+            await typeInto(input, text);
+            await key(input, 'Enter');
+            expect(writes()).toEqual(expectedWrites);
+            expect(toasts()).toEqual(expectedToasts);
+            expect(input.value).toBe(fieldAfter);
+            expect(reloads()).toBe(expectedReloads);
+        },
+    );
 
     it('a category from the plus button', async () => {
         backEnd();
@@ -391,8 +462,22 @@ describe('adding', () => {
     });
 
     const tagCases = [
-        ['Enter then the loss of focus adds once', ' Warm ', [['key', 'Enter'], ['blur']], {}, [['AddTagToCategory', 4, 'Warm']], [['success', 'Tag added']]],
-        ['the loss of focus adds', 'Warm', [['blur']], {}, [['AddTagToCategory', 4, 'Warm']], [['success', 'Tag added']]],
+        [
+            'Enter then the loss of focus adds once',
+            ' Warm ',
+            [['key', 'Enter'], ['blur']],
+            {},
+            [['AddTagToCategory', 4, 'Warm']],
+            [['success', 'Tag added']],
+        ],
+        [
+            'the loss of focus adds',
+            'Warm',
+            [['blur']],
+            {},
+            [['AddTagToCategory', 4, 'Warm']],
+            [['success', 'Tag added']],
+        ],
         ['spaces only close the field and call nothing', '   ', [['key', 'Enter']], {}, [], []],
         ['Escape does nothing', 'Warm', [['key', 'Escape']], {}, [], []],
         [

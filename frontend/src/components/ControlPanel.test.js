@@ -22,7 +22,10 @@ const clip = (id, quality_score = 0) => ({ id, title: `clip ${id}`, quality_scor
 let wrapper;
 
 function mountBar(props = {}) {
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('[]')));
+    vi.stubGlobal(
+        'fetch',
+        vi.fn(async () => new Response('[]')),
+    );
     wrapper = mount(ControlPanel, { props, global: { plugins: [ElementPlus] }, attachTo: document.body });
     return wrapper;
 }
@@ -95,7 +98,7 @@ describe('clicks on the bar', () => {
         expect(emitted('close-panels')).toHaveLength(closes ? 1 : 0);
     });
 
-    it('the settings and about buttons open the bar\'s own dialogs', async () => {
+    it("the settings and about buttons open the bar's own dialogs", async () => {
         mountBar();
         await button('settings').trigger('click');
         await button('about').trigger('click');
@@ -109,7 +112,7 @@ describe('clicks on the bar', () => {
         expect(emitted('close-panels')).toHaveLength(0);
     });
 
-    it('a save in the bar\'s settings dialog asks for a list reload', async () => {
+    it("a save in the bar's settings dialog asks for a list reload", async () => {
         mountBar();
         wrapper.findComponent(SettingsDialog).vm.$emit('saved');
         expect(emitted('settings-saved')).toHaveLength(1);
@@ -187,7 +190,8 @@ describe('texts', () => {
     it('tooltips follow a change of language on the same bar', async () => {
         applyLanguage('en');
         mountBar();
-        const tooltips = () => wrapper.findAllComponents({ name: 'ElTooltip' }).map((tooltip) => tooltip.props('content'));
+        const tooltips = () =>
+            wrapper.findAllComponents({ name: 'ElTooltip' }).map((tooltip) => tooltip.props('content'));
         expect(tooltips()).toContain('Next Video');
         applyLanguage('zh-CN');
         await flushPromises();

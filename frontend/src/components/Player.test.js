@@ -61,10 +61,20 @@ describe('change of clip', () => {
         ['a portrait clip is turned by 270 degrees', [portrait], [portrait.url], 270],
         ['landscape after portrait turns back', [portrait, landscape], [portrait.url, landscape.url], 0],
         ['the record already shown changes nothing', [landscape, landscape], [landscape.url], 0],
-        ['a copy from a reloaded list restarts the clip', [landscape, { ...landscape }], [landscape.url, landscape.url], 0],
+        [
+            'a copy from a reloaded list restarts the clip',
+            [landscape, { ...landscape }],
+            [landscape.url, landscape.url],
+            0,
+        ],
         ['a record without an address is ignored', [portrait, clip(3, 0, '')], [portrait.url], 270],
         ['no record is ignored', [portrait, null], [portrait.url], 270],
-        ['vertical_screen other than 1 is landscape', [portrait, clip(4, 2), clip(5, '1')], [portrait.url, clip(4).url, clip(5).url], 0],
+        [
+            'vertical_screen other than 1 is landscape',
+            [portrait, clip(4, 2), clip(5, '1')],
+            [portrait.url, clip(4).url, clip(5).url],
+            0,
+        ],
     ];
     it.each(cases)('%s', async (_name, shown, expectedLoads, expectedDeg) => {
         await mountPlayer();
@@ -202,7 +212,11 @@ describe('empty player', () => {
 
     it.each([
         ['no-folder', 'No clip folder is set', 'Choose the folder that holds your clips in Settings.'],
-        ['no-clips', 'No playable clips in /media/短片 yet', 'MP4, MKV, AVI and WebM files play. Open the playlist to look again, or choose another folder in Settings.'],
+        [
+            'no-clips',
+            'No playable clips in /media/短片 yet',
+            'MP4, MKV, AVI and WebM files play. Open the playlist to look again, or choose another folder in Settings.',
+        ],
         ['pick', 'No clip chosen yet', 'Open the playlist (its button or the L key) and click a clip to play it.'],
     ])('says what to do while no clip is current: %s', async (state, title, detail) => {
         applyLanguage('en');

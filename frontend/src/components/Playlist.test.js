@@ -18,8 +18,22 @@ import Playlist from './Playlist.vue';
 
 // Two categories share the tag 7 ("Blue"); category 9 offers no tags.
 const CATEGORIES = [
-    { id: 5, name: 'Mood', tags: [{ id: 7, name: 'Blue' }, { id: 3, name: 'Calm' }] },
-    { id: 2, name: 'Colour', tags: [{ id: 12, name: 'Red' }, { id: 7, name: 'Blue' }] },
+    {
+        id: 5,
+        name: 'Mood',
+        tags: [
+            { id: 7, name: 'Blue' },
+            { id: 3, name: 'Calm' },
+        ],
+    },
+    {
+        id: 2,
+        name: 'Colour',
+        tags: [
+            { id: 12, name: 'Red' },
+            { id: 7, name: 'Blue' },
+        ],
+    },
     { id: 9, name: 'Empty', tags: [] },
 ].map((source) => Category.createFrom(source));
 
@@ -62,7 +76,8 @@ const chip = (categoryName, tagName) =>
 const selectedChips = () =>
     [...wrapper.element.querySelectorAll('.filter-category')].flatMap((block) =>
         [...block.querySelectorAll('.filter-chip.selected')].map(
-            (element) => `${block.querySelector('.filter-category-name').textContent.trim()}/${element.textContent.trim()}`,
+            (element) =>
+                `${block.querySelector('.filter-category-name').textContent.trim()}/${element.textContent.trim()}`,
         ),
     );
 const star = (k) => wrapper.element.querySelectorAll('.rating-stars .el-rate__item')[k - 1];
@@ -96,20 +111,50 @@ describe('filter terms sent to the service', () => {
         ['one chip', [['Mood', 'Calm']], [[{ category_id: 5, tag_ids: [3] }], 0]],
         [
             'categories ascending by id and tags ascending, whatever the click order',
-            [['Mood', 'Blue'], ['Colour', 'Red'], ['Mood', 'Calm']],
-            [[{ category_id: 2, tag_ids: [12] }, { category_id: 5, tag_ids: [3, 7] }], 0],
+            [
+                ['Mood', 'Blue'],
+                ['Colour', 'Red'],
+                ['Mood', 'Calm'],
+            ],
+            [
+                [
+                    { category_id: 2, tag_ids: [12] },
+                    { category_id: 5, tag_ids: [3, 7] },
+                ],
+                0,
+            ],
         ],
         [
             'a tag in two categories is selected in each on its own',
-            [['Colour', 'Blue'], ['Mood', 'Blue']],
-            [[{ category_id: 2, tag_ids: [7] }, { category_id: 5, tag_ids: [7] }], 0],
+            [
+                ['Colour', 'Blue'],
+                ['Mood', 'Blue'],
+            ],
+            [
+                [
+                    { category_id: 2, tag_ids: [7] },
+                    { category_id: 5, tag_ids: [7] },
+                ],
+                0,
+            ],
         ],
         [
             'a category whose tags were all unselected sends no term',
-            [['Colour', 'Red'], ['Mood', 'Blue'], ['Colour', 'Red']],
+            [
+                ['Colour', 'Red'],
+                ['Mood', 'Blue'],
+                ['Colour', 'Red'],
+            ],
             [[{ category_id: 5, tag_ids: [7] }], 0],
         ],
-        ['unselecting the last tag asks again with no terms', [['Mood', 'Calm'], ['Mood', 'Calm']], [[], 0]],
+        [
+            'unselecting the last tag asks again with no terms',
+            [
+                ['Mood', 'Calm'],
+                ['Mood', 'Calm'],
+            ],
+            [[], 0],
+        ],
         ['stars alone', [3], [[], 3]],
         ['stars with a tag', [['Mood', 'Calm'], 4], [[{ category_id: 5, tag_ids: [3] }], 4]],
         ['the star of the current rating clears it', [['Mood', 'Calm'], 2, 2], [[{ category_id: 5, tag_ids: [3] }], 0]],
@@ -138,7 +183,9 @@ describe('filter terms sent to the service', () => {
 
     it('reports the answer as the filtered list, and an empty list for none', async () => {
         backEnd();
-        vi.mocked(service.GetFilteredVideos).mockResolvedValueOnce([clip(3)]).mockResolvedValueOnce(null);
+        vi.mocked(service.GetFilteredVideos)
+            .mockResolvedValueOnce([clip(3)])
+            .mockResolvedValueOnce(null);
         await mountPanel();
         await openFilter();
         await clickOn(chip('Mood', 'Calm'));
@@ -160,9 +207,7 @@ describe('filter terms sent to the service', () => {
     it('lets the answer to the latest request stand when answers come back out of order', async () => {
         backEnd();
         const pending = [];
-        vi.mocked(service.GetFilteredVideos).mockImplementation(
-            () => new Promise((resolve) => pending.push(resolve)),
-        );
+        vi.mocked(service.GetFilteredVideos).mockImplementation(() => new Promise((resolve) => pending.push(resolve)));
         await mountPanel();
         await openFilter();
         await clickOn(chip('Mood', 'Calm'));
@@ -180,7 +225,14 @@ describe('clear button', () => {
         ['nothing chosen', [], true],
         ['a tag chosen', [['Mood', 'Calm']], false],
         ['a rating chosen', [2], false],
-        ['a tag chosen and unchosen again', [['Mood', 'Calm'], ['Mood', 'Calm']], true],
+        [
+            'a tag chosen and unchosen again',
+            [
+                ['Mood', 'Calm'],
+                ['Mood', 'Calm'],
+            ],
+            true,
+        ],
         ['a rating set and cleared by its own star', [2, 2], true],
     ];
 
@@ -350,7 +402,8 @@ describe('header and list', () => {
 });
 
 describe('search', () => {
-    const titled = (id, title, path) => new Video({ id, title, file_path: path, url: `http://127.0.0.1:19790/video/${id}` });
+    const titled = (id, title, path) =>
+        new Video({ id, title, file_path: path, url: `http://127.0.0.1:19790/video/${id}` });
     const SHELF = [
         titled(1, 'Beach at Dawn', 'summer/beach.mp4'),
         titled(2, 'Straße', 'berlin/strasse.mkv'),
@@ -388,7 +441,8 @@ describe('search', () => {
         await flushPromises();
     }
 
-    const shownTitles = () => [...wrapper.element.querySelectorAll('.playlist-item')].map((row) => row.textContent.trim());
+    const shownTitles = () =>
+        [...wrapper.element.querySelectorAll('.playlist-item')].map((row) => row.textContent.trim());
     const shownIds = () => wrapper.props('videos').map((video) => video.id);
 
     it.each([

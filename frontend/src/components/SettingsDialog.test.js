@@ -54,11 +54,13 @@ async function openDialog() {
 const dialogOpen = () => wrapper.props('modelValue');
 const portInput = () => document.querySelector('.settings-port input');
 const folderInput = () => document.querySelector('.settings-path input');
-const toasts = () => [...document.querySelectorAll('.el-message')].map((toast) => [
-    ['success', 'error', 'warning', 'info'].find((kind) => toast.classList.contains(`el-message--${kind}`)),
-    toast.textContent.trim(),
-]);
-const storingCalls = () => calls.filter(([name]) => ['SaveAppVideoPath', 'SetServerPort', 'SetLanguage'].includes(name));
+const toasts = () =>
+    [...document.querySelectorAll('.el-message')].map((toast) => [
+        ['success', 'error', 'warning', 'info'].find((kind) => toast.classList.contains(`el-message--${kind}`)),
+        toast.textContent.trim(),
+    ]);
+const storingCalls = () =>
+    calls.filter(([name]) => ['SaveAppVideoPath', 'SetServerPort', 'SetLanguage'].includes(name));
 
 async function typePort(text) {
     const input = portInput();
@@ -133,7 +135,9 @@ describe('opening', () => {
         expect(labels).toEqual(['视频服务端口', '本地视频目录路径', '使用语言']);
         document.querySelector('.settings-language .el-select__wrapper').click();
         await flushPromises();
-        const options = [...document.querySelectorAll('.el-select-dropdown__item')].map((item) => item.textContent.trim());
+        const options = [...document.querySelectorAll('.el-select-dropdown__item')].map((item) =>
+            item.textContent.trim(),
+        );
         expect(options).toEqual(['简体中文', '繁體中文', 'English', '日本語', '한국어']);
     });
 });
@@ -193,7 +197,10 @@ describe('confirmation', () => {
                 await chooseFolder();
                 await chooseLanguage('English');
             },
-            calls: [['SaveAppVideoPath', '/picked'], ['SetLanguage', 'en']],
+            calls: [
+                ['SaveAppVideoPath', '/picked'],
+                ['SetLanguage', 'en'],
+            ],
             toasts: [['success', '视频目录设置成功，系统将自动扫描']],
             saved: 1,
             open: false,
@@ -206,7 +213,10 @@ describe('confirmation', () => {
                 await chooseFolder();
                 await typePort('8080');
             },
-            calls: [['SaveAppVideoPath', '/picked'], ['SetServerPort', 8080]],
+            calls: [
+                ['SaveAppVideoPath', '/picked'],
+                ['SetServerPort', 8080],
+            ],
             toasts: [
                 ['success', '视频目录设置成功，系统将自动扫描'],
                 ['success', '端口已改为 8080，服务已重新监听'],
@@ -276,7 +286,10 @@ describe('confirmation', () => {
                 await typePort('8080');
                 await chooseLanguage('English');
             },
-            calls: [['SaveAppVideoPath', '/picked'], ['SetServerPort', 8080]],
+            calls: [
+                ['SaveAppVideoPath', '/picked'],
+                ['SetServerPort', 8080],
+            ],
             toasts: [
                 ['success', '视频目录设置成功，系统将自动扫描'],
                 ['error', 'write config.yaml: permission denied'],
@@ -297,17 +310,20 @@ describe('confirmation', () => {
         },
     ];
 
-    it.each(cases)('$name', async ({ stored, act, calls: expectedCalls, toasts: expectedToasts, saved, open, language }) => {
-        backEnd(stored);
-        await openDialog();
-        await act();
-        await confirm();
-        expect(storingCalls()).toEqual(expectedCalls);
-        expect(toasts()).toEqual(expectedToasts);
-        expect(wrapper.emitted('saved') ?? []).toHaveLength(saved);
-        expect(dialogOpen()).toBe(open);
-        expect(currentLanguage.value).toBe(language);
-    });
+    it.each(cases)(
+        '$name',
+        async ({ stored, act, calls: expectedCalls, toasts: expectedToasts, saved, open, language }) => {
+            backEnd(stored);
+            await openDialog();
+            await act();
+            await confirm();
+            expect(storingCalls()).toEqual(expectedCalls);
+            expect(toasts()).toEqual(expectedToasts);
+            expect(wrapper.emitted('saved') ?? []).toHaveLength(saved);
+            expect(dialogOpen()).toBe(open);
+            expect(currentLanguage.value).toBe(language);
+        },
+    );
 
     it('logs a failed store and stores the folder again on the next confirmation', async () => {
         backEnd({ failing: { SetServerPort: new Error('disk full') } });
@@ -315,7 +331,10 @@ describe('confirmation', () => {
         await chooseFolder();
         await typePort('8080');
         await confirm();
-        expect(console.error).toHaveBeenCalledWith('Failed to save settings:', expect.objectContaining({ message: 'disk full' }));
+        expect(console.error).toHaveBeenCalledWith(
+            'Failed to save settings:',
+            expect.objectContaining({ message: 'disk full' }),
+        );
         expect(folderInput().value).toBe('/picked');
         expect(portInput().value).toBe('8080');
         await confirm();
@@ -339,9 +358,24 @@ describe('closing', () => {
         ['Cancel', () => document.querySelector('.settings-cancel').click(), false],
         ['the close mark', () => document.querySelector('.el-dialog__headerbtn').click(), false],
         ['a click on the overlay', () => clickOn(document.querySelector('.el-overlay-dialog')), false],
-        ['Escape in the port field', () => portInput().dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), false],
-        ['Escape on the Cancel button', () => document.querySelector('.settings-cancel').dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true],
-        ['Escape on the page', () => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })), true],
+        [
+            'Escape in the port field',
+            () => portInput().dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })),
+            false,
+        ],
+        [
+            'Escape on the Cancel button',
+            () =>
+                document
+                    .querySelector('.settings-cancel')
+                    .dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })),
+            true,
+        ],
+        [
+            'Escape on the page',
+            () => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })),
+            true,
+        ],
     ];
     it.each(cases)('%s', async (_name, act, stillOpen) => {
         backEnd();

@@ -197,10 +197,7 @@ export function useDesktopMediaSession({
 
     const stopListening = onMediaControl(applyControl);
     const stopWatchingPlayer = watch(() => playerRef.value?.player, attach, { immediate: true });
-    const stopWatchingState = watch(
-        () => [currentVideo.value, videoList.value, showBossScreen.value],
-        scheduleReport,
-    );
+    const stopWatchingState = watch(() => [currentVideo.value, videoList.value, showBossScreen.value], scheduleReport);
     scheduleReport();
 
     onBeforeUnmount(() => {

@@ -168,7 +168,14 @@ describe('playback reports', () => {
         });
         player.player.duration = NaN;
         const empty = playbackReport({ player: null, currentVideo: null, videoList: [], bossScreen: true });
-        expect(empty).toMatchObject({ clip: null, playing: false, duration: null, canNext: false, canPrevious: false, boss: true });
+        expect(empty).toMatchObject({
+            clip: null,
+            playing: false,
+            duration: null,
+            canNext: false,
+            canPrevious: false,
+            boss: true,
+        });
         // A clip filtered out of the list: neither step, as on the bar.
         expect(playbackReport({ player, currentVideo: clip(9), videoList: list, bossScreen: false })).toMatchObject({
             canNext: false,

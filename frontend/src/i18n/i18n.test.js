@@ -1,12 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import {
-    applyLanguage,
-    currentLanguage,
-    languageNames,
-    messages,
-    supportedLanguages,
-    translate,
-} from './index.js';
+import { applyLanguage, currentLanguage, languageNames, messages, supportedLanguages, translate } from './index.js';
 
 afterEach(() => applyLanguage('zh-CN'));
 
@@ -82,7 +75,12 @@ describe('translate', () => {
         ['en', 'settings.portChanged', undefined, 'Port changed to {port}; server is listening again'],
         ['en', 'settings.portChanged', {}, 'Port changed to {port}; server is listening again'],
         ['en', 'settings.portChanged', { name: 'x' }, 'Port changed to {port}; server is listening again'],
-        ['en', 'category.deleteConfirm', { name: 'Mood' }, 'Delete category "Mood"? Its tag associations will be removed.'],
+        [
+            'en',
+            'category.deleteConfirm',
+            { name: 'Mood' },
+            'Delete category "Mood"? Its tag associations will be removed.',
+        ],
         ['ko', 'category.deleteTagConfirm', { name: '<b>x</b>' }, '태그 "<b>x</b>"을(를) 삭제하시겠습니까?'],
         ['ja', 'category.deleteTagConfirm', { name: '{port}' }, 'タグ「{port}」を削除しますか？'],
         ['zh-TW', 'settings.portInvalid', { port: 2 }, '連接埠需為 1-65535 的整數'],

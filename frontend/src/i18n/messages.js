@@ -225,7 +225,7 @@ export const messages = {
             closeHint: '按 ?、F1 或 Esc，或點擊任意處關閉',
         },
     },
-    'en': {
+    en: {
         control: {
             prev: 'Previous Video',
             next: 'Next Video',
@@ -316,7 +316,8 @@ export const messages = {
             noFolder: 'No clip folder is set',
             noFolderHint: 'Choose the folder that holds your clips in Settings.',
             noClips: 'No playable clips in {path} yet',
-            noClipsHint: 'MP4, MKV, AVI and WebM files play. Open the playlist to look again, or choose another folder in Settings.',
+            noClipsHint:
+                'MP4, MKV, AVI and WebM files play. Open the playlist to look again, or choose another folder in Settings.',
             pick: 'No clip chosen yet',
             pickHint: 'Open the playlist (its button or the L key) and click a clip to play it.',
         },
@@ -337,7 +338,7 @@ export const messages = {
             closeHint: 'Press ?, F1 or Esc, or click anywhere, to close',
         },
     },
-    'ja': {
+    ja: {
         control: {
             prev: '前の動画',
             next: '次の動画',
@@ -428,7 +429,8 @@ export const messages = {
             noFolder: '動画フォルダが設定されていません',
             noFolderHint: '「設定」で動画のあるフォルダを選んでください',
             noClips: '{path} に再生できる動画がまだありません',
-            noClipsHint: 'MP4・MKV・AVI・WebM を再生できます。プレイリストを開くと探し直します。「設定」で別のフォルダも選べます',
+            noClipsHint:
+                'MP4・MKV・AVI・WebM を再生できます。プレイリストを開くと探し直します。「設定」で別のフォルダも選べます',
             pick: '動画が選ばれていません',
             pickHint: 'プレイリスト（ボタンまたは L キー）を開き、動画をクリックすると再生します',
         },
@@ -449,7 +451,7 @@ export const messages = {
             closeHint: '?・F1・Esc を押すか、どこかをクリックすると閉じます',
         },
     },
-    'ko': {
+    ko: {
         control: {
             prev: '이전 영상',
             next: '다음 영상',
@@ -540,7 +542,8 @@ export const messages = {
             noFolder: '영상 폴더가 설정되지 않았습니다',
             noFolderHint: '"설정"에서 영상이 있는 폴더를 선택하세요',
             noClips: '{path}에 아직 재생할 수 있는 영상이 없습니다',
-            noClipsHint: 'MP4, MKV, AVI, WebM 파일을 재생할 수 있습니다. 재생 목록을 열면 다시 찾고, "설정"에서 다른 폴더를 고를 수도 있습니다',
+            noClipsHint:
+                'MP4, MKV, AVI, WebM 파일을 재생할 수 있습니다. 재생 목록을 열면 다시 찾고, "설정"에서 다른 폴더를 고를 수도 있습니다',
             pick: '선택한 영상이 없습니다',
             pickHint: '재생 목록(버튼 또는 L 키)을 열고 영상을 클릭하면 재생됩니다',
         },

@@ -9,7 +9,15 @@ describe('rows in view', () => {
         ['at the bottom', [], 960, { start: 94, end: 100 }],
         ['past the end', [], 5000, { start: 97, end: 100 }],
         // Two rows measured at 20 px: every row not yet drawn is taken as 20 px too.
-        ['after rows measured taller than estimated', [[0, 20], [1, 20]], 500, { start: 23, end: 30 }],
+        [
+            'after rows measured taller than estimated',
+            [
+                [0, 20],
+                [1, 20],
+            ],
+            500,
+            { start: 23, end: 30 },
+        ],
         ['a zero measurement keeps the estimate', [[0, 0]], 500, { start: 48, end: 58 }],
     ];
 

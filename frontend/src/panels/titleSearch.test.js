@@ -118,7 +118,9 @@ describe('preparing a long list in slices', () => {
         expect(second.narrow('STRASSE 7')[0]).toBe(again[7]);
         // A shorter list with the same first records.
         const shorter = new SearchIndex(many.slice(0, 700));
-        expect(ids(shorter.narrow('clip 69'))).toEqual([69, ...Array.from({ length: 10 }, (_, i) => 690 + i)].filter((i) => i % 7 !== 0));
+        expect(ids(shorter.narrow('clip 69'))).toEqual(
+            [69, ...Array.from({ length: 10 }, (_, i) => 690 + i)].filter((i) => i % 7 !== 0),
+        );
     });
 
     it('a line break inside a title does not join it with its path', () => {

@@ -44,7 +44,6 @@ export function nextClip(list, current, mode, random = Math.random) {
     return nextInSequence(list, current);
 }
 
-
 // Whether the control bar's previous and next buttons are disabled: at the
 // ends of the list, and when the current clip is not in it. The desktop's
 // media controls follow the same rule.
