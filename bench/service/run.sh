@@ -19,23 +19,18 @@ BENCH="$BUILD_DIR/service_bench"
 command -v sqlite3 >/dev/null || { echo "sqlite3 shell missing (apt-get install sqlite3)"; exit 1; }
 [ -x "$BENCH" ] || cmake --build "$BUILD_DIR" --target service_bench
 PARTS=${PARTS:-backend page floor}
-WORK=$(mktemp -d /tmp/tessel-service-bench-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../display.sh"
+start_bench_work service
 
 echo "load: $(uptime)"
 if [[ $PARTS == *backend* ]]; then
-  "$BENCH" "$WORK/tessel.db" "$(command -v sqlite3)"
+  "$BENCH" "$work/tessel.db" "$(command -v sqlite3)"
 fi
 run_floor() {
   local floor="$BUILD_DIR/bridge_floor"
   [ -x "$floor" ] || cmake --build "$BUILD_DIR" --target bridge_floor
   echo "platform floor: WebKitGTK alone, bare page, no Tesselview code (load before: $(uptime | sed 's/.*load/load/'))"
-  "$floor" "${FLOOR_RUNS:-5}" >"$WORK/floor.json" 2>/dev/null
+  "$floor" "${FLOOR_RUNS:-5}" >"$work/floor.json" 2>/dev/null
   node -e '
 const fs = require("fs");
 const floor = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
@@ -54,33 +49,30 @@ console.log("milliseconds, medians, from the postMessage in the page to the pars
 const big = rows.find((r) => r.kind === "ascii" && r.mb === 17);
 if (reference && big)
   console.log(`floor at 17 MB ASCII against sqlite3 -json over GetVideoList in the page run (${reference.toFixed(1)} ms): whole ${(big["whole.total"] / reference).toFixed(2)}x, pieces ${(big["pieces.total"] / reference).toFixed(2)}x`);
-' "$WORK/floor.json" "$WORK/page.json"
+' "$work/floor.json" "$work/page.json"
   echo "load after: $(uptime)"
 }
 
 [[ $PARTS == *page* || $PARTS == *floor* ]] || exit 0
-source "$(dirname "$0")/../display.sh"
 start_display_unless_set
 if [[ $PARTS != *page* ]]; then
   run_floor
   exit 0
 fi
-
-DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f -perm -u+x | head -1)
-[ -n "$DRIVER" ] || { cmake --build "$BUILD_DIR" --target tessel-e2e; DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f | head -1); }
+find_window_driver "$BUILD_DIR"
 
 # A first run makes the settings file (with a free port) and the library's
 # tables; the library is then the generated one. No clip folder is set, so
 # no scan touches the rows.
 source "$here/../../tests/e2e/clips.sh"
-write_settings "$WORK" ""
-echo 'return true' >"$WORK/init.js"
-"$DRIVER" --config-home "$WORK/config" --timeout 60 "$WORK/init.js" >/dev/null
-db=$(find "$WORK/config" -name tessel.db | head -1)
-[ -n "$db" ] || { echo "no library made under $WORK/config"; exit 1; }
+write_settings "$work" ""
+echo 'return true' >"$work/init.js"
+"$DRIVER" --config-home "$work/config" --timeout 60 "$work/init.js" >/dev/null
+db=$(find "$work/config" -name tessel.db | head -1)
+[ -n "$db" ] || { echo "no library made under $work/config"; exit 1; }
 rm -f "$db"
-[ -f "$WORK/tessel.db" ] || "$BENCH" "$WORK/tessel.db" "$(command -v sqlite3)" GetVideoList >/dev/null
-cp "$WORK/tessel.db" "$db"
+[ -f "$work/tessel.db" ] || "$BENCH" "$work/tessel.db" "$(command -v sqlite3)" GetVideoList >/dev/null
+cp "$work/tessel.db" "$db"
 
 {
   echo "const SQLITE3 = $(command -v sqlite3 | node -e 'process.stdout.write(JSON.stringify(require("fs").readFileSync(0, "utf8").trim()))')"
@@ -91,9 +83,9 @@ cp "$WORK/tessel.db" "$db"
     const all = JSON.parse(require("fs").readFileSync(0, "utf8"));
     process.stdout.write(JSON.stringify(all.filter((c) => wanted.includes(c.name))));')"
   cat "$here/page_lists.js"
-} >"$WORK/page.js"
+} >"$work/page.js"
 echo "page, from the call to the array of records (load before: $(uptime | sed 's/.*load/load/'))"
-"$DRIVER" --config-home "$WORK/config" --timeout 900 "$WORK/page.js" >"$WORK/page.json"
+"$DRIVER" --config-home "$work/config" --timeout 900 "$work/page.js" >"$work/page.json"
 node -e '
 const results = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
 const f = (v) => v.toFixed(1).padStart(7);
@@ -103,6 +95,6 @@ for (const r of results) {
   console.log(`${r.name.padEnd(14)} ${String(r.rows).padStart(6)} ${f(m.total)} ${f(m.query)} ${f(m.text)} ${f(m.crossing).padStart(11)} ${f(m.records)} ${f(m.sqlite3)}   ${(m.total / m.sqlite3).toFixed(2)}x`);
 }
 console.log("milliseconds, medians; goal <= 1.0x; bars: GetVideoList <= 2.0x, GetFilteredVideos with two terms <= 1.5x");
-' "$WORK/page.json"
+' "$work/page.json"
 echo "load after: $(uptime)"
 [[ $PARTS != *floor* ]] || run_floor

@@ -31,15 +31,8 @@ WATCH="$BUILD_DIR/first_frame_watch"
 [ -x "$PROGRAM" ] && [ -x "$DRIVER" ] && [ -x "$WATCH" ] ||
   cmake --build "$BUILD_DIR" --target tesselview tessel-e2e first_frame_watch >/dev/null
 
-work=$(mktemp -d /tmp/tessel-startup-bench-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/../display.sh"
+start_bench_work startup
 start_display_unless_set
 
 # The clip folder: one 720p H.264/AAC clip and 1,000 links to a small one.

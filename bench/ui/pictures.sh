@@ -9,20 +9,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 BUILD_DIR=$(realpath "${1:-build}")
-DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f -perm -u+x | head -1)
-[ -n "$DRIVER" ] || { cmake --build "$BUILD_DIR" --target tessel-e2e; DRIVER=$(find "$BUILD_DIR" -name tessel-e2e -type f | head -1); }
 command -v sqlite3 >/dev/null || { echo "sqlite3 shell missing (apt-get install sqlite3)"; exit 1; }
 
-work=$(mktemp -d /tmp/tessel-pictures-bench-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../display.sh"
+start_bench_work pictures
+find_window_driver "$BUILD_DIR"
 export XDG_CACHE_HOME=$work/cache
 
-source "$(dirname "$0")/../display.sh"
 start_display_unless_set
 
 # 20,000 clip files: hard links to a few real clips, so every row has a
