@@ -22,7 +22,8 @@ const clip = (id, vertical_screen = 0, url = `http://127.0.0.1:19790/video/clip$
 async function mountPlayer() {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     wrapper = mount(Player, { props: { video: null }, attachTo: document.body });
-    await flushPromises();
+    // The library's player is built once the first screen has painted.
+    await vi.waitFor(() => expect(library()).toBeTruthy());
     loads = [];
     library().on('urlchange', (url) => loads.push(url));
 }
@@ -244,5 +245,49 @@ describe('empty player', () => {
         await flushPromises();
         expect(service.ToggleFullscreen).toHaveBeenCalledTimes(1);
         expect(wrapper.emitted('fullscreen-change')).toEqual([[true]]);
+    });
+});
+
+describe('the library, loaded after the first screen', () => {
+    // No frame is painted in these cases: only a clip can bring the library.
+    function mountBeforeFirstFrame() {
+        vi.spyOn(window, 'requestAnimationFrame').mockImplementation(() => 0);
+        vi.spyOn(console, 'warn').mockImplementation(() => {});
+        wrapper = mount(Player, { props: { video: null }, attachTo: document.body });
+    }
+
+    it('plays a clip chosen before it has loaded', async () => {
+        mountBeforeFirstFrame();
+        expect(library()).toBeNull();
+        await wrapper.setProps({ video: clip(1, 1) });
+        await vi.waitFor(() => expect(library()).toBeTruthy());
+        await flushPromises();
+        expect(library().media.src).toBe(clip(1).url);
+        expect(picture()).toBe(270);
+    });
+
+    it('plays only the last of the clips chosen while it loads', async () => {
+        const addresses = vi.spyOn(window.HTMLMediaElement.prototype, 'src', 'set');
+        mountBeforeFirstFrame();
+        await wrapper.setProps({ video: clip(1) });
+        await wrapper.setProps({ video: clip(2) });
+        await vi.waitFor(() => expect(library()).toBeTruthy());
+        await flushPromises();
+        const clipsLoaded = addresses.mock.calls.map(([url]) => url).filter(Boolean);
+        expect(clipsLoaded).toEqual([clip(2).url]);
+        expect(library().media.src).toBe(clip(2).url);
+    });
+
+    it('builds nothing for a player that went before it loaded', async () => {
+        const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+        mountBeforeFirstFrame();
+        const player = wrapper.vm;
+        await wrapper.setProps({ video: clip(1) });
+        wrapper.unmount();
+        wrapper = null;
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        await flushPromises();
+        expect(player.player).toBeNull();
+        expect(errors).not.toHaveBeenCalled();
     });
 });
