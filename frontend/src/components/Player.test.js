@@ -278,6 +278,29 @@ describe('the library, loaded after the first screen', () => {
         expect(library().media.src).toBe(clip(2).url);
     });
 
+    it('keeps a turn asked for before it has loaded', async () => {
+        mountBeforeFirstFrame();
+        const video = clip(1);
+        await wrapper.setProps({ video });
+        // As the root view does: the turn is stored on the current record.
+        expect(wrapper.vm.toggleOrientation()).toBe(true);
+        video.vertical_screen = 1;
+        await vi.waitFor(() => expect(library()).toBeTruthy());
+        await flushPromises();
+        expect(picture()).toBe(270);
+        expect(wrapper.vm.toggleOrientation()).toBe(false);
+        expect(picture()).toBe(0);
+    });
+
+    it('turns the window to fullscreen before it has loaded', async () => {
+        vi.mocked(service.ToggleFullscreen).mockResolvedValue(true);
+        mountBeforeFirstFrame();
+        dblclick(wrapper.element.querySelector('.player-empty'));
+        await flushPromises();
+        expect(service.ToggleFullscreen).toHaveBeenCalledTimes(1);
+        expect(wrapper.emitted('fullscreen-change')).toEqual([[true]]);
+    });
+
     it('builds nothing for a player that went before it loaded', async () => {
         const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
         mountBeforeFirstFrame();
