@@ -78,16 +78,30 @@ ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters
     return query;
 }
 
+ComposedQuery filteredVideosQuery(const std::vector<CategoryTagFilter>& filters,
+                                  int64_t minRating) {
+    if (filters.empty() && minRating <= 0) return ComposedQuery{kVideoListQuery, {}};
+    return composeFilteredQuery(filters, minRating);
+}
+
+Error forEachVideo(Library& library, const ComposedQuery& query, const ClipUrlBuilder& urlFor,
+                   const std::function<Error(const Video&)>& onVideo) {
+    Video video;  // one record for every row: its strings keep their room
+    return library.query(query.sql, query.args, [&](const Statement& row) -> Error {
+        if (Error failed = readVideo(row, urlFor, video)) return failed;
+        return onVideo(video);
+    });
+}
+
 Result<OptionalList<Video>> fetchVideos(Library& library, const std::string& sql,
                                         const std::vector<SqlValue>& args,
                                         const ClipUrlBuilder& urlFor) {
     std::vector<Video> videos;
-    Error error = library.query(sql, args, [&](const Statement& row) -> Error {
-        Video video;
-        if (Error failed = readVideo(row, urlFor, video)) return failed;
-        videos.push_back(std::move(video));
-        return std::nullopt;
-    });
+    Error error =
+        forEachVideo(library, ComposedQuery{sql, args}, urlFor, [&](const Video& video) -> Error {
+            videos.push_back(video);
+            return std::nullopt;
+        });
     if (error) return Result<OptionalList<Video>>::fail(*error);
     if (videos.empty()) return Result<OptionalList<Video>>::ok(std::nullopt);
     return Result<OptionalList<Video>>::ok(std::move(videos));
@@ -100,8 +114,7 @@ Result<OptionalList<Video>> getVideoList(Library& library, const ClipUrlBuilder&
 Result<OptionalList<Video>> getFilteredVideos(Library& library, const ClipUrlBuilder& urlFor,
                                               const std::vector<CategoryTagFilter>& filters,
                                               int64_t minRating) {
-    if (filters.empty() && minRating <= 0) return getVideoList(library, urlFor);
-    ComposedQuery query = composeFilteredQuery(filters, minRating);
+    ComposedQuery query = filteredVideosQuery(filters, minRating);
     return fetchVideos(library, query.sql, query.args, urlFor);
 }
 

@@ -33,9 +33,19 @@ struct ComposedQuery {
 ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters,
                                    int64_t minRating);
 
+// The query of getFilteredVideos: with no terms and no rating above 0 it is
+// the playable-clips query.
+ComposedQuery filteredVideosQuery(const std::vector<CategoryTagFilter>& filters, int64_t minRating);
+
 // Runs a clip query and reads its six columns (id, title, file_path,
-// vertical_screen, quality_score, can_play) into records. A row that cannot
-// be read fails the whole call; no row gives an absent list.
+// vertical_screen, quality_score, can_play) into a record, one row at a
+// time, for onVideo. A row that cannot be read, or an error from onVideo,
+// ends the query with that error.
+Error forEachVideo(Library& library, const ComposedQuery& query, const ClipUrlBuilder& urlFor,
+                   const std::function<Error(const Video&)>& onVideo);
+
+// The same rows as records. A row that cannot be read fails the whole call;
+// no row gives an absent list.
 Result<OptionalList<Video>> fetchVideos(Library& library, const std::string& sql,
                                         const std::vector<SqlValue>& args,
                                         const ClipUrlBuilder& urlFor);

@@ -30,7 +30,7 @@ CallDispatcher::CallDispatcher(const ServiceRegistry& registry)
 
 CallDispatcher::~CallDispatcher() = default;
 
-void CallDispatcher::dispatch(CallRequest request, Answer answer) {
+void CallDispatcher::dispatch(CallRequest request, Answer answer, PieceTaker pieces) {
     {
         std::lock_guard guard(lock_);
         if (!inFlight_.insert(request.id).second) {
@@ -40,8 +40,9 @@ void CallDispatcher::dispatch(CallRequest request, Answer answer) {
             return;
         }
     }
-    pool_.submit([this, request = std::move(request), answer = std::move(answer)]() mutable {
-        CallOutcome outcome = registry_.call(request.service, request.method, request.args);
+    pool_.submit([this, request = std::move(request), answer = std::move(answer),
+                  pieces = std::move(pieces)]() mutable {
+        CallOutcome outcome = registry_.call(request.service, request.method, request.args, pieces);
         bool wasCancelled;
         {
             std::lock_guard guard(lock_);

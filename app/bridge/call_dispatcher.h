@@ -41,8 +41,10 @@ class CallDispatcher {
 
     // Starts the call. A request whose id is already in flight is answered
     // at once with an error. The answer function is either called once or,
-    // for a cancelled call, destroyed without being called.
-    void dispatch(CallRequest request, Answer answer);
+    // for a cancelled call, destroyed without being called. A result written
+    // in pieces hands them to `pieces` on the worker thread, before the
+    // answer (which then holds the last piece).
+    void dispatch(CallRequest request, Answer answer, PieceTaker pieces = {});
 
     // Drops the answer of the call in flight with this id; the handler
     // itself runs to its end. An unknown id is ignored.

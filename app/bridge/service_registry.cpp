@@ -20,7 +20,7 @@ bool ServiceRegistry::contains(const std::string& service, const std::string& me
 }
 
 CallOutcome ServiceRegistry::call(const std::string& service, const std::string& method,
-                                  const nlohmann::json& args) const {
+                                  const nlohmann::json& args, const PieceTaker& pieces) const {
     auto it = handlers_.find({service, method});
     if (it == handlers_.end()) {
         bool knownService = false;
@@ -32,7 +32,7 @@ CallOutcome ServiceRegistry::call(const std::string& service, const std::string&
         return CallOutcome::failure(service + "." + method + ": arguments must be an array");
     // No exception may cross the bridge; a throwing handler is a failed call.
     try {
-        return it->second(args);
+        return it->second(args, pieces);
     } catch (const std::exception& e) {
         return CallOutcome::failure(service + "." + method + ": " + e.what());
     } catch (...) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/bridge/argument_decoding.h"
+#include "app/bridge/json_pieces.h"
 #include "core/error.h"
 
 namespace tessel {
@@ -37,6 +38,15 @@ concept WritesOwnJsonText = requires(const T& value) {
     { jsonText(value) } -> std::convertible_to<std::string>;
 };
 
+// A result type whose JSON text is written in pieces while the value is
+// produced, by a `writeJsonPieces(value, pieces)` found with the type that
+// returns the text not handed on (the last piece) or the error: the first
+// records of a long clip list travel while the last are still being read.
+template <class T>
+concept WritesJsonInPieces = requires(const T& value, JsonArrayPieces& pieces) {
+    { writeJsonPieces(value, pieces) } -> std::same_as<Result<std::string>>;
+};
+
 // A result's JSON text: by the type's own writer when it has one, else
 // through ordered JSON when the type converts to it, so that record keys
 // keep the order their to_json writes them in.
@@ -54,11 +64,12 @@ std::string resultJsonText(const T& value) {
 // The table of callable operations: (service, method) -> handler. Handlers
 // are plain typed C++ functions; their arguments are decoded by position
 // from the call's JSON array. They may return tessel::Error (success sends
-// null), tessel::Result<T>, void, any T with a jsonText or a to_json, or a
-// CallOutcome.
+// null), tessel::Result<T>, void, any T with a writeJsonPieces, a jsonText or
+// a to_json, or a CallOutcome.
 class ServiceRegistry {
   public:
-    using Handler = std::function<CallOutcome(const nlohmann::json& args)>;
+    using Handler =
+        std::function<CallOutcome(const nlohmann::json& args, const PieceTaker& pieces)>;
 
     // registry.add("AppService", "SetServerPort", &SetServerPort);
     template <class F>
@@ -67,9 +78,12 @@ class ServiceRegistry {
     }
 
     // Runs the operation with the given argument array. Unknown names and
-    // arguments that do not fit fail without running the handler.
+    // arguments that do not fit fail without running the handler. A result
+    // written in pieces hands every piece but the last to `pieces` as soon
+    // as it is written, and the outcome holds the last; without a taker, or
+    // for any other result, the outcome holds the whole text.
     CallOutcome call(const std::string& service, const std::string& method,
-                     const nlohmann::json& args) const;
+                     const nlohmann::json& args, const PieceTaker& pieces = {}) const;
 
     bool contains(const std::string& service, const std::string& method) const;
 
@@ -85,8 +99,20 @@ class ServiceRegistry {
 
 namespace detail {
 
+template <class T>
+CallOutcome valueOutcome(const T& value, const PieceTaker& pieces) {
+    if constexpr (WritesJsonInPieces<T>) {
+        JsonArrayPieces written(pieces);
+        Result<std::string> rest = writeJsonPieces(value, written);
+        if (rest.error) return CallOutcome::failure(*rest.error);
+        return CallOutcome{std::move(rest.value), std::nullopt};
+    } else {
+        return CallOutcome{resultJsonText(value), std::nullopt};
+    }
+}
+
 template <class R>
-CallOutcome toOutcome(R&& value) {
+CallOutcome toOutcome(R&& value, const PieceTaker& pieces) {
     using V = std::decay_t<R>;
     if constexpr (std::is_same_v<V, CallOutcome>) {
         return std::forward<R>(value);
@@ -97,9 +123,9 @@ CallOutcome toOutcome(R&& value) {
                              value.error;
                          }) {
         if (value.error) return CallOutcome::failure(*value.error);
-        return CallOutcome{resultJsonText(value.value), std::nullopt};
+        return valueOutcome(value.value, pieces);
     } else {
-        return CallOutcome{resultJsonText(value), std::nullopt};
+        return valueOutcome(value, pieces);
     }
 }
 
@@ -115,7 +141,9 @@ void ServiceRegistry::addTyped(const std::string& service, const std::string& me
                                std::function<R(Params...)> function) {
     std::string prefix = service + "." + method + ": ";
     addHandler(
-        service, method, [function = std::move(function), prefix](const nlohmann::json& args) {
+        service, method,
+        [function = std::move(function), prefix](const nlohmann::json& args,
+                                                 const PieceTaker& pieces) {
             constexpr size_t expected = sizeof...(Params);
             if (args.size() != expected)
                 return CallOutcome::failure(prefix +
@@ -138,7 +166,7 @@ void ServiceRegistry::addTyped(const std::string& service, const std::string& me
                 std::apply(function, std::move(values));
                 return CallOutcome{};
             } else {
-                return detail::toOutcome(std::apply(function, std::move(values)));
+                return detail::toOutcome(std::apply(function, std::move(values)), pieces);
             }
         });
 }

@@ -52,13 +52,13 @@ ClipUrlBuilder AppService::urlBuilder() const {
     return [port](std::string_view filePath) { return buildClipUrl(port, filePath); };
 }
 
-Result<OptionalList<Video>> AppService::GetVideoList() {
-    return getVideoList(library_, urlBuilder());
+ClipListQuery AppService::GetVideoList() {
+    return ClipListQuery{&library_, filteredVideosQuery({}, 0), urlBuilder()};
 }
 
-Result<OptionalList<Video>> AppService::GetFilteredVideos(
-    const std::vector<CategoryTagFilter>& filters, int64_t minRating) {
-    return getFilteredVideos(library_, urlBuilder(), filters, minRating);
+ClipListQuery AppService::GetFilteredVideos(const std::vector<CategoryTagFilter>& filters,
+                                            int64_t minRating) {
+    return ClipListQuery{&library_, filteredVideosQuery(filters, minRating), urlBuilder()};
 }
 
 Error AppService::UpdateVideoOrientation(int64_t videoId, int64_t vertical) {

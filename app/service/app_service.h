@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/bridge/service_registry.h"
+#include "app/service/clip_list_query.h"
 #include "app/service/desktop.h"
 #include "app/service/record_json.h"
 #include "core/config.h"
@@ -38,7 +39,8 @@ struct ServiceTasks {
 // row and registerAppService() makes each callable by its name, so adding
 // an operation is one row here and its function in app_service.cpp.
 // Results are sent as the registry writes their type: Error as null or the
-// error, Result<T> as T or the error.
+// error, Result<T> as T or the error, a ClipListQuery as its rows, written
+// and sent in pieces while they are read.
 #define TESSEL_APP_SERVICE_OPERATIONS(OPERATION)                                         \
     OPERATION(CheckLanguage, std::string, ())                                            \
     OPERATION(SetLanguage, Error, (const std::string& language))                         \
@@ -48,8 +50,8 @@ struct ServiceTasks {
     OPERATION(SaveAppVideoPath, Error, (const std::string& path))                        \
     OPERATION(SelectDirectory, std::string, ())                                          \
     OPERATION(ToggleFullscreen, bool, ())                                                \
-    OPERATION(GetVideoList, Result<OptionalList<Video>>, ())                             \
-    OPERATION(GetFilteredVideos, Result<OptionalList<Video>>,                            \
+    OPERATION(GetVideoList, ClipListQuery, ())                                           \
+    OPERATION(GetFilteredVideos, ClipListQuery,                                          \
               (const std::vector<CategoryTagFilter>& filters, int64_t minRating))        \
     OPERATION(UpdateVideoOrientation, Error, (int64_t videoId, int64_t vertical))        \
     OPERATION(UpdateVideoQuality, Error, (int64_t videoId, int64_t score))               \

@@ -109,6 +109,24 @@ void appendInt(std::string& out, int64_t value) {
 
 }  // namespace
 
+void appendVideoJson(std::string& out, const Video& video) {
+    out += "{\"id\":";
+    appendInt(out, video.id);
+    out += ",\"title\":";
+    appendString(out, video.title);
+    out += ",\"file_path\":";
+    appendString(out, video.file_path);
+    out += ",\"vertical_screen\":";
+    appendInt(out, video.vertical_screen);
+    out += ",\"quality_score\":";
+    appendInt(out, video.quality_score);
+    out += ",\"can_play\":";
+    appendInt(out, video.can_play);
+    out += ",\"url\":";
+    appendString(out, video.url);
+    out.push_back('}');
+}
+
 std::string videoListJson(const OptionalList<Video>& videos) {
     if (!videos) return "null";
     std::string out;
@@ -118,21 +136,7 @@ std::string videoListJson(const OptionalList<Video>& videos) {
     for (const Video& video : *videos) {
         if (!first) out.push_back(',');
         first = false;
-        out += "{\"id\":";
-        appendInt(out, video.id);
-        out += ",\"title\":";
-        appendString(out, video.title);
-        out += ",\"file_path\":";
-        appendString(out, video.file_path);
-        out += ",\"vertical_screen\":";
-        appendInt(out, video.vertical_screen);
-        out += ",\"quality_score\":";
-        appendInt(out, video.quality_score);
-        out += ",\"can_play\":";
-        appendInt(out, video.can_play);
-        out += ",\"url\":";
-        appendString(out, video.url);
-        out.push_back('}');
+        appendVideoJson(out, video);
     }
     out.push_back(']');
     return out;

@@ -1,29 +1,18 @@
 #include "app/shell/web_call_bridge.h"
 
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "app/shell/held_answers.h"
 #include "app/shell/interface_files.h"
 #include "app/shell/main_thread.h"
 #include "app/shell/reply_pieces.h"
 #include "core/gobject_ptr.h"
 
 namespace tessel {
-
-// A long answer's text and where its pieces begin (reply_pieces.h).
-struct PiecedText {
-    std::shared_ptr<const std::string> text;
-    std::vector<std::size_t> starts;
-    std::size_t next = 0;  // the piece the page takes next
-
-    bool taken() const { return next >= starts.size(); }
-};
-
-// The pieces the page has yet to take, by call id. Main thread only.
-struct HeldReplies {
-    std::unordered_map<std::string, PiecedText> byCall;
-};
 
 namespace {
 
@@ -32,99 +21,131 @@ std::string callId(const nlohmann::json& id) {
     return id.is_string() ? id.get<std::string>() : id.dump();
 }
 
-// From counted bytes, the string is made several times faster than from a
-// C string (18 MB of clip list: a fifth of a second against most of a
-// second), and the text is not copied first.
-JSCValue* stringValue(JSCContext* context, std::shared_ptr<const std::string> text,
-                      std::size_t from, std::size_t to) {
-    auto* keep = new std::shared_ptr<const std::string>(std::move(text));
-    GBytesPtr bytes(g_bytes_new_with_free_func(
-        (*keep)->data() + from, to - from,
-        [](gpointer data) { delete static_cast<std::shared_ptr<const std::string>*>(data); },
-        keep));
-    return jsc_value_new_string_from_bytes(context, bytes.get());
-}
-
-// The next piece as {"part": text, "more": whether pieces remain}.
-JSCValue* takePiece(JSCContext* context, PiecedText& pieces) {
-    const std::size_t from = pieces.starts[pieces.next++];
-    const std::size_t to = pieces.taken() ? pieces.text->size() : pieces.starts[pieces.next];
-    GObjectPtr<JSCValue> part(stringValue(context, pieces.text, from, to));
-    GObjectPtr<JSCValue> more(jsc_value_new_boolean(context, !pieces.taken()));
-    JSCValue* piece = jsc_value_new_object(context, nullptr, nullptr);
-    jsc_value_object_set_property(piece, "part", part.get());
-    jsc_value_object_set_property(piece, "more", more.get());
-    return piece;
-}
-
 void replyNull(JSCValue* message, WebKitScriptMessageReply* reply) {
     GObjectPtr<JSCValue> none(jsc_value_new_null(jsc_value_get_context(message)));
     webkit_script_message_reply_return_value(reply, none.get());
 }
 
-// The page gets a failure's text through a C string, which would end at a
-// NUL character: each one is shown as U+2400 (SYMBOL FOR NULL) instead, so
-// the whole text arrives.
-std::string failureText(const std::string& text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (char c : text) {
-        if (c == '\0') shown += "\u2400";
-        else shown += c;
-    }
-    return shown;
-}
+}  // namespace
 
-void replyFailure(WebKitScriptMessageReply* reply, const std::string& text) {
-    webkit_script_message_reply_return_error_message(reply, failureText(text).c_str());
-}
-
-// A reply that is owed to the page. Answered and released on the main
-// thread, whichever thread lets go of it.
-class PendingReply {
+// One call on its way from the worker to the page. The worker's hand-overs
+// share it; only `dropped` is touched off the main thread.
+class CallInFlight {
   public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string id,
-                 std::shared_ptr<HeldReplies> held)
-        : reply_(webkit_script_message_reply_ref(reply)),
-          context_(JSC_CONTEXT(g_object_ref(context))),
-          id_(std::move(id)),
-          held_(std::move(held)) {}
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() {
+    CallInFlight(WebKitScriptMessageReply* reply, JSCContext* context, std::string id)
+        : id(std::move(id)),
+          reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    CallInFlight(const CallInFlight&) = delete;
+    CallInFlight& operator=(const CallInFlight&) = delete;
+    // An unanswered reply is answered by WebKit itself, with undefined.
+    ~CallInFlight() {
         runOnMainThread([reply = reply_, context = context_] {
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
         });
     }
 
-    // Main thread only. pieceStarts as replyPieceStarts gives them for the
-    // result's text.
-    void answer(CallOutcome outcome, std::vector<std::size_t> pieceStarts) {
+    const std::string id;
+    // The page has gone or cancelled the call: the worker stops writing.
+    std::atomic<bool> dropped{false};
+    // Pieces were handed on while the result was being written (worker).
+    std::atomic<bool> written{false};
+
+    // Main thread only. The first piece of a long answer goes out with the
+    // call's own reply; the rest are held for the page to take.
+    void answerPieces(HeldAnswers& held, std::deque<TextSlice> pieces, bool complete) {
+        TextSlice first = std::move(pieces.front());
+        pieces.pop_front();
+        held.hold(id, std::move(pieces), complete);
+        GObjectPtr<JSCValue> value(pieceValue(context_, first, true));
+        webkit_script_message_reply_return_value(reply_, value.get());
+        answered_ = true;
+    }
+
+    // Main thread only. An outcome whose text was written whole: one string,
+    // or pieces cut from it when it is long (reply_pieces.h).
+    void answerWhole(HeldAnswers& held, CallOutcome outcome,
+                     const std::vector<std::size_t>& starts) {
+        answered_ = true;
         if (outcome.error) {
             replyFailure(reply_, *outcome.error);
             return;
         }
-        auto text = std::make_shared<const std::string>(std::move(outcome.resultJson));
-        if (pieceStarts.size() <= 1) {
-            GObjectPtr<JSCValue> value(stringValue(context_, text, 0, text->size()));
+        TextSlice text = TextSlice::whole(std::move(outcome.resultJson));
+        if (starts.size() <= 1) {
+            GObjectPtr<JSCValue> value(sliceValue(context_, text));
             webkit_script_message_reply_return_value(reply_, value.get());
             return;
         }
-        PiecedText pieces{std::move(text), std::move(pieceStarts)};
-        GObjectPtr<JSCValue> first(takePiece(context_, pieces));
-        held_->byCall.insert_or_assign(id_, std::move(pieces));
-        webkit_script_message_reply_return_value(reply_, first.get());
+        std::deque<TextSlice> pieces;
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            pieces.push_back(
+                TextSlice{text.text, starts[i], i + 1 < starts.size() ? starts[i + 1] : text.to});
+        answerPieces(held, std::move(pieces), true);
     }
+
+    bool answered() const { return answered_; }
 
   private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
-    std::string id_;
-    std::shared_ptr<HeldReplies> held_;
+    bool answered_ = false;
 };
 
-}  // namespace
+// What the bridge keeps between messages. Main thread only; shared with the
+// hand-overs queued for it, which may run after the bridge is gone.
+struct BridgeCalls {
+    HeldAnswers held;
+    // Calls whose results are still being worked on, by id.
+    std::unordered_map<std::string, std::weak_ptr<CallInFlight>> running;
+
+    void forget(const CallInFlight& call) {
+        auto found = running.find(call.id);
+        if (found != running.end() && found->second.lock().get() == &call) running.erase(found);
+    }
+
+    // A piece written while the worker goes on writing: never the last.
+    void pieceWritten(CallInFlight& call, std::string piece) {
+        if (call.dropped) return;
+        if (!call.answered()) {
+            call.answerPieces(held, {TextSlice::whole(std::move(piece))}, false);
+            return;
+        }
+        held.add(call.id, TextSlice::whole(std::move(piece)), false);
+    }
+
+    void finished(CallInFlight& call, CallOutcome outcome, const std::vector<std::size_t>& starts) {
+        forget(call);
+        if (call.dropped) return;
+        if (!call.answered()) {
+            call.answerWhole(held, std::move(outcome), starts);
+            return;
+        }
+        // The first pieces went out: the page learns the end with its next
+        // request, the last piece or the failure.
+        if (outcome.error)
+            held.fail(call.id, *outcome.error);
+        else
+            held.add(call.id, TextSlice::whole(std::move(outcome.resultJson)), true);
+    }
+
+    void drop(const std::string& id, const std::string& reason) {
+        auto found = running.find(id);
+        if (found != running.end()) {
+            if (auto call = found->second.lock()) call->dropped = true;
+            running.erase(found);
+        }
+        held.drop(id, reason);
+    }
+
+    void dropAll(const std::string& reason) {
+        for (auto& [id, weak] : running)
+            if (auto call = weak.lock()) call->dropped = true;
+        running.clear();
+        held.dropAll(reason);
+    }
+};
 
 bool showsInterfacePage(WebKitWebView* view) {
     const char* uri = webkit_web_view_get_uri(view);
@@ -136,7 +157,7 @@ WebCallBridge::WebCallBridge(WebKitWebView* view, CallDispatcher& dispatcher,
     : view_(view),
       dispatcher_(dispatcher),
       onSubscribed_(std::move(onSubscribed)),
-      held_(std::make_shared<HeldReplies>()) {
+      calls_(std::make_shared<BridgeCalls>()) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
                                                                            nullptr);
@@ -145,9 +166,11 @@ WebCallBridge::WebCallBridge(WebKitWebView* view, CallDispatcher& dispatcher,
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
 }
 
-// A page that goes away takes none of the pieces held for it.
+// A page that goes away takes none of the pieces held for it, and nothing
+// more is written for its calls.
 void WebCallBridge::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<WebCallBridge*>(self)->held_->byCall.clear();
+    if (event == WEBKIT_LOAD_STARTED)
+        static_cast<WebCallBridge*>(self)->calls_->dropAll("the page that made the call is gone");
 }
 
 gboolean WebCallBridge::onMessage(WebKitUserContentManager*, JSCValue* message,
@@ -166,20 +189,13 @@ void WebCallBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     nlohmann::json parsed = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
     if (parsed.is_object() && parsed.contains("cancel")) {
         const std::string id = callId(parsed["cancel"]);
-        if (held_->byCall.erase(id) == 0) dispatcher_.cancel(id);
+        calls_->drop(id, "call " + id + " was cancelled");
+        dispatcher_.cancel(id);
         replyNull(message, reply);
         return;
     }
     if (parsed.is_object() && parsed.contains("next")) {
-        const std::string id = callId(parsed["next"]);
-        auto held = held_->byCall.find(id);
-        if (held == held_->byCall.end()) {
-            replyFailure(reply, "no answer pieces held for call " + id);
-            return;
-        }
-        GObjectPtr<JSCValue> piece(takePiece(jsc_value_get_context(message), held->second));
-        if (held->second.taken()) held_->byCall.erase(held);
-        webkit_script_message_reply_return_value(reply, piece.get());
+        calls_->held.takeNext(callId(parsed["next"]), jsc_value_get_context(message), reply);
         return;
     }
     if (parsed.is_object() && parsed.contains("subscribed")) {
@@ -193,17 +209,29 @@ void WebCallBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         replyFailure(reply, *request.error);
         return;
     }
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message),
-                                                  request.value.id, held_);
-    dispatcher_.dispatch(std::move(request.value), [pending](CallOutcome outcome) {
+    auto call =
+        std::make_shared<CallInFlight>(reply, jsc_value_get_context(message), request.value.id);
+    calls_->running.insert_or_assign(call->id, call);
+    // Both hand-overs come from the call's worker, pieces first, and run on
+    // the main thread in the order they were queued.
+    auto pieces = [call, calls = calls_](std::string piece) {
+        if (call->dropped) return false;
+        call->written = true;
+        runOnMainThread([call, calls, piece = std::move(piece)]() mutable {
+            calls->pieceWritten(*call, std::move(piece));
+        });
+        return true;
+    };
+    auto answer = [call, calls = calls_](CallOutcome outcome) {
         // Cut here, on the worker, so that the main thread only carries.
-        auto starts =
-            outcome.error ? std::vector<std::size_t>{0} : replyPieceStarts(outcome.resultJson);
+        std::vector<std::size_t> starts{0};
+        if (!outcome.error && !call->written) starts = replyPieceStarts(outcome.resultJson);
         runOnMainThread(
-            [pending, outcome = std::move(outcome), starts = std::move(starts)]() mutable {
-                pending->answer(std::move(outcome), std::move(starts));
+            [call, calls, outcome = std::move(outcome), starts = std::move(starts)]() mutable {
+                calls->finished(*call, std::move(outcome), starts);
             });
-    });
+    };
+    dispatcher_.dispatch(std::move(request.value), std::move(answer), std::move(pieces));
 }
 
 }  // namespace tessel

@@ -10,16 +10,20 @@
 
 namespace tessel {
 
-struct HeldReplies;
+struct BridgeCalls;
 
 // Carries calls between the page and the dispatcher over WebKit script
 // messages with reply, on the handler "tessel":
 //   {"id", "service", "method", "args"} -> answered with the result as JSON
 //   text, or failed with the error's text. A long array result comes in
-//   pieces instead (see reply_pieces.h): the answer is {"part": text,
+//   pieces instead (see json_pieces.h): the answer is {"part": text,
 //   "more": true}, and each {"next": id} gets the following {"part",
-//   "more"} until "more" is false;
-//   {"cancel": id} -> drops that call's answer, or the pieces not yet taken;
+//   "more"} until "more" is false. A result written in pieces is answered
+//   with its first piece as soon as that is written; a {"next"} that comes
+//   before its piece is answered when the piece is written, and fails with
+//   the error's text when the writing fails;
+//   {"cancel": id} -> drops that call's answer, or the pieces not yet taken,
+//   and stops the writing of its pieces;
 //   {"subscribed": name} -> the page has a first subscriber to that event.
 // Only messages from our own page (tessel://app/) are served.
 class WebCallBridge {
@@ -42,8 +46,9 @@ class WebCallBridge {
     WebKitWebView* view_;  // owned by the window; outlives the bridge's use
     CallDispatcher& dispatcher_;
     SubscriptionListener onSubscribed_;
-    // Pieces of long answers the page has yet to take, by call id.
-    std::shared_ptr<HeldReplies> held_;
+    // Calls being worked on and pieces of long answers the page has yet to
+    // take, by call id.
+    std::shared_ptr<BridgeCalls> calls_;
 };
 
 // Whether a view shows our own page, so that it may call and hear events.

@@ -15,6 +15,7 @@
 
 #include "app/service/app_service.h"
 #include "app/service/json_text.h"
+#include "media/clip_url.h"
 #include "store/videos.h"
 
 using namespace tessel;
@@ -219,6 +220,10 @@ int main(int argc, char** argv) {
     registerAppService(registry, service);
 
     const std::vector<Case> cases = benchCases();
+    const int port = config.effectivePort();
+    const ClipUrlBuilder urlFor = [port](std::string_view filePath) {
+        return buildClipUrl(port, filePath);
+    };
 
     // "registry": the call as the bridge runs it today (arguments decoded,
     // result through a JSON document, then text). "direct": the same
@@ -257,8 +262,7 @@ int main(int argc, char** argv) {
             };
             auto straight = [&] {
                 const auto directStart = Clock::now();
-                auto videos =
-                    list ? service.GetVideoList() : service.GetFilteredVideos(decoded, c.minRating);
+                auto videos = getFilteredVideos(library, urlFor, decoded, c.minRating);
                 check(videos.error, method.c_str());
                 text = videoListJson(videos.value);
                 direct.push_back(
@@ -294,7 +298,7 @@ int main(int argc, char** argv) {
         std::vector<double> query, document, text;
         for (int r = 0; r < kRepeats; ++r) {
             auto t0 = Clock::now();
-            auto videos = service.GetVideoList();
+            auto videos = getVideoList(library, urlFor);
             auto t1 = Clock::now();
             nlohmann::json doc(videos.value);
             auto t2 = Clock::now();

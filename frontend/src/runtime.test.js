@@ -138,6 +138,38 @@ describe('call answered in pieces', () => {
         expect(bridge.messages).toHaveLength(2);
     });
 
+    it('waits for a piece the back end has not written yet, then goes on', async () => {
+        const promise = call('AppService', 'GetVideoList');
+        const id = bridge.messages[0].id;
+        let settled = false;
+        promise.then(
+            () => (settled = true),
+            () => (settled = true),
+        );
+        bridge.replies[0].resolve(piece(0));
+        await new Promise((resolve) => setTimeout(resolve, 30));
+        expect(bridge.messages.slice(1)).toEqual([{next: id}]);
+        expect(settled).toBe(false);
+        bridge.replies[1].resolve(piece(1));
+        await new Promise((resolve) => setTimeout(resolve, 30));
+        bridge.replies[2].resolve(piece(2));
+        expect(await promise).toEqual(JSON.parse(whole));
+        expect(bridge.messages.slice(1)).toEqual([{next: id}, {next: id}]);
+    });
+
+    it('fails the call with the back end text when the writing fails after pieces went out',
+       async () => {
+           const failure = 'cannot read column quality_score value "high" as an integer';
+           const promise = call('AppService', 'GetVideoList');
+           bridge.replies[0].resolve(piece(0));
+           await flush();
+           bridge.replies[1].resolve(piece(1));
+           await flush();
+           bridge.replies[2].reject(failure);
+           await expect(promise).rejects.toThrow(failure);
+           expect(bridge.messages).toHaveLength(3);
+       });
+
     it('rejects a piece that does not parse and drops the rest', async () => {
         const promise = call('AppService', 'GetVideoList');
         const id = bridge.messages[0].id;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -37,6 +38,7 @@ struct Run {
     tessel::e2e::TestServiceState testState;
     WebKitWebView* view = nullptr;
     bool started = false;
+    int generation = 0;  // scenario runs started: a reload starts another
     bool finished = false;
     int status = 1;  // the window closed before the scenario ended
 };
@@ -77,11 +79,23 @@ void finish(Run* run, int status, const std::string& output, bool toStandardOutp
     g_application_quit(g_application_get_default());
 }
 
+// One run of the scenario in the page.
+struct ScenarioRun {
+    Run* run;
+    int generation;
+};
+
 void onScenarioDone(GObject* view, GAsyncResult* result, gpointer data) {
-    auto* run = static_cast<Run*>(data);
+    std::unique_ptr<ScenarioRun> scenario(static_cast<ScenarioRun*>(data));
+    Run* run = scenario->run;
     tessel::GErrorSlot error;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
                                                                             result, error.out());
+    // A run cut short by a reload the scenario asked for: the next run ends it.
+    if (scenario->generation != run->generation) {
+        if (value) g_object_unref(value);
+        return;
+    }
     if (!value) {
         tessel::GErrorPtr failure = error.take();
         finish(run, 1,
@@ -98,13 +112,21 @@ void onScenarioDone(GObject* view, GAsyncResult* result, gpointer data) {
     finish(run, 0, json, true);
 }
 
+// Runs the scenario once the page has loaded, and again, with `reloaded`
+// true, after a reload it asked for (TesselTest.ReloadPage).
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* run = static_cast<Run*>(data);
-    if (event != WEBKIT_LOAD_FINISHED || run->started) return;
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    if (run->started && !run->testState.reloadExpected.exchange(false)) return;
+    const bool reloaded = run->started;
     run->started = true;
-    webkit_web_view_call_async_javascript_function(view, run->script.c_str(),
-                                                   static_cast<gssize>(run->script.size()), nullptr,
-                                                   nullptr, nullptr, nullptr, onScenarioDone, run);
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "reloaded", "i", reloaded ? 1 : 0);
+    webkit_web_view_call_async_javascript_function(
+        view, run->script.c_str(), static_cast<gssize>(run->script.size()),
+        g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, onScenarioDone,
+        new ScenarioRun{run, ++run->generation});
 }
 
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {

@@ -253,6 +253,20 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
         state.windowCloseExpected = true;
         return true;
     });
+    registry.add("TesselTest", "SlowList",
+                 [&state](int64_t count, int64_t pauseMs, int64_t failAt) {
+                     return SlowList{count, pauseMs, failAt, &state.slowList};
+                 });
+    registry.add("TesselTest", "SlowListWriter", [&state] {
+        return nlohmann::json{{"written", state.slowList.written.load()},
+                              {"writing", state.slowList.writing.load()},
+                              {"stopped", state.slowList.stopped.load()}};
+    });
+    registry.add("TesselTest", "ReloadPage", [&state] {
+        state.reloadExpected = true;
+        runOnMainThread([&state] { webkit_web_view_reload(state.window.view); });
+        return true;
+    });
     registry.add("TesselTest", "ExternalUris", [&state] {
         std::lock_guard guard(state.lock);
         return state.externalUris;

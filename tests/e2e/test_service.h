@@ -7,6 +7,7 @@
 #include "app/app_parts.h"
 #include "app/bridge/service_registry.h"
 #include "app/shell/main_window.h"
+#include "tests/e2e/slow_list.h"
 
 namespace tessel::e2e {
 
@@ -25,6 +26,9 @@ struct TestServiceState {
     // The scenario ends by closing the window (through the desktop's media
     // controls, say): the driver then ends with status 0.
     std::atomic<bool> windowCloseExpected{false};
+    SlowListWatch slowList;
+    // The scenario asked for a reload: the driver runs it again after it.
+    std::atomic<bool> reloadExpected{false};
 };
 
 // Service "TesselTest", registered only in the window test driver:
@@ -39,6 +43,11 @@ struct TestServiceState {
 //   Command([argv...]) -> {status, stdout, stderr} of a finished command
 //   ExpectWindowClose() -> true: the window may close before the scenario
 //                                   returns, and the driver then ends with 0
+//   SlowList(count, pauseMs, failAt) -> a list written in pieces while the
+//                                   page takes them (slow_list.h)
+//   SlowListWriter() -> {written, writing, stopped} of the last SlowList
+//   ReloadPage() -> true: reloads the page; the driver then runs the
+//                                   scenario again, with `reloaded` 1 (else 0)
 void registerTestService(ServiceRegistry& registry, TestServiceState& state);
 
 }  // namespace tessel::e2e
