@@ -5,17 +5,23 @@
 // minRating, sql }) in front of this text.
 //
 // Stages of each round, on the same list:
+//   first     from the call to the first answer in the page (for a long
+//             list, its first piece; the call is then dropped)
 //   query     the back end runs the query and reads the rows into records
 //   text      the back end writes the JSON text
 //   crossing  the runtime's bare call (no records made) less the two above:
 //   + parse   the request, the reply's way into the page and its parsing
 //             there; a long list comes in pieces, each parsed while the
-//             next is on its way, so the two overlap and are timed as one
+//             next is on its way, so the two overlap and are timed as one;
+//             pieces sent while the list is still being read overlap the
+//             query and the text as well, and this stage then shrinks
 //   records   the conversion into Video records
 // Let start-up (its own list and the settings dialog) settle first.
 await sleep(3000)
 const client = window.__tesselClient
 const bareCall = (method, args) => window.__tessel.call('AppService', method, ...args)
+const handler = window.webkit.messageHandlers.tessel
+let firstCalls = 0
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 
 const results = []
@@ -24,7 +30,7 @@ for (const c of CASES) {
   const method = list ? 'GetVideoList' : 'GetFilteredVideos'
   const args = list ? [] : [c.filters, c.minRating]
   const run = () => (list ? client.GetVideoList() : client.GetFilteredVideos(c.filters, c.minRating))
-  const s = { total: [], query: [], text: [], crossing: [], records: [], sqlite3: [] }
+  const s = { total: [], first: [], query: [], text: [], crossing: [], records: [], sqlite3: [] }
   let rows = 0
   let bytes = 0
   let sqliteBytes = 0
@@ -33,6 +39,12 @@ for (const c of CASES) {
     const records = await run()
     s.total.push(performance.now() - t)
     rows = records.length
+
+    const id = `first-answer-${++firstCalls}`
+    t = performance.now()
+    const first = await handler.postMessage({ id, service: 'AppService', method, args })
+    s.first.push(performance.now() - t)
+    if (first !== null && typeof first === 'object' && first.more) await handler.postMessage({ cancel: id })
 
     const stages = await call('TesselTest', 'ListStages', list ? [] : c.filters, list ? 0 : c.minRating)
     t = performance.now()
