@@ -29,11 +29,17 @@ function failureMessage(reason) {
 // promise.cancel() rejects the promise at once with an Error named
 // "CancelledError" and asks the back end to drop the call's answer; a
 // cancelled call never resolves. Cancelling a settled call does nothing.
+//
+// promise.mapElements(convert), called before the answer arrives, makes a
+// list result resolve with convert(element) for each element, in order:
+// a long list's elements are converted piece by piece, while the next
+// piece is on its way. Any other result is passed on unconverted.
 export function call(service, method, ...args) {
     const id = nextCallId++;
     const handler = messageHandler();
     const callName = `${service}.${method}`;
     let settled = false;
+    let convert = null;
     let rejectCall;
     const promise = new Promise((resolve, reject) => {
         rejectCall = reject;
@@ -48,7 +54,7 @@ export function call(service, method, ...args) {
                     if (isPiece(answer) && answer.more) dropPieces(handler, id);
                     return;
                 }
-                receiveResult(handler, id, callName, answer, () => settled).then(
+                receiveResult(handler, id, callName, answer, () => settled, convert).then(
                     (result) => {
                         if (settled) return;
                         settled = true;
@@ -76,6 +82,9 @@ export function call(service, method, ...args) {
         error.name = 'CancelledError';
         rejectCall(error);
     };
+    promise.mapElements = (elementConverter) => {
+        convert = elementConverter;
+    };
     return promise;
 }
 
@@ -96,25 +105,34 @@ function invalidResult(callName, reason) {
     return new Error(`invalid result from ${callName}: ${failureMessage(reason)}`);
 }
 
-async function receiveResult(handler, id, callName, answer, cancelled) {
+// A piece that does not parse is an invalid result; a conversion that
+// throws fails the call with its own error, as it would after the call.
+function elementsFailure(callName, e) {
+    return e instanceof SyntaxError ? invalidResult(callName, e) : e;
+}
+
+async function receiveResult(handler, id, callName, answer, cancelled, convert) {
     if (!isPiece(answer)) {
+        let result;
         try {
-            return answer === undefined || answer === null ? null : JSON.parse(answer);
+            result = answer === undefined || answer === null ? null : JSON.parse(answer);
         } catch (e) {
             throw invalidResult(callName, e);
         }
+        return convert && Array.isArray(result) ? result.map(convert) : result;
     }
     const lists = [];
     for (let piece = answer, first = true; ; first = false) {
         const next = piece.more ? Promise.resolve(handler.postMessage({ next: id })) : null;
         try {
-            lists.push(JSON.parse(`[${piece.part.slice(first ? 1 : 0, -1)}]`));
+            const elements = JSON.parse(`[${piece.part.slice(first ? 1 : 0, -1)}]`);
+            lists.push(convert ? elements.map(convert) : elements);
         } catch (e) {
             if (next) {
                 next.catch(() => {});
                 dropPieces(handler, id);
             }
-            throw invalidResult(callName, e);
+            throw elementsFailure(callName, e);
         }
         if (!next) break;
         try {

@@ -148,27 +148,66 @@ describe('call answered in pieces', () => {
         );
         bridge.replies[0].resolve(piece(0));
         await new Promise((resolve) => setTimeout(resolve, 30));
-        expect(bridge.messages.slice(1)).toEqual([{next: id}]);
+        expect(bridge.messages.slice(1)).toEqual([{ next: id }]);
         expect(settled).toBe(false);
         bridge.replies[1].resolve(piece(1));
         await new Promise((resolve) => setTimeout(resolve, 30));
         bridge.replies[2].resolve(piece(2));
         expect(await promise).toEqual(JSON.parse(whole));
-        expect(bridge.messages.slice(1)).toEqual([{next: id}, {next: id}]);
+        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { next: id }]);
     });
 
-    it('fails the call with the back end text when the writing fails after pieces went out',
-       async () => {
-           const failure = 'cannot read column quality_score value "high" as an integer';
-           const promise = call('AppService', 'GetVideoList');
-           bridge.replies[0].resolve(piece(0));
-           await flush();
-           bridge.replies[1].resolve(piece(1));
-           await flush();
-           bridge.replies[2].reject(failure);
-           await expect(promise).rejects.toThrow(failure);
-           expect(bridge.messages).toHaveLength(3);
-       });
+    it('fails the call with the back end text when the writing fails after pieces went out', async () => {
+        const failure = 'cannot read column quality_score value "high" as an integer';
+        const promise = call('AppService', 'GetVideoList');
+        bridge.replies[0].resolve(piece(0));
+        await flush();
+        bridge.replies[1].resolve(piece(1));
+        await flush();
+        bridge.replies[2].reject(failure);
+        await expect(promise).rejects.toThrow(failure);
+        expect(bridge.messages).toHaveLength(3);
+    });
+
+    it('converts each piece of a list as it is parsed, before the next piece arrives', async () => {
+        const converted = [];
+        const promise = call('AppService', 'GetVideoList');
+        promise.mapElements((element) => {
+            converted.push(element.id);
+            return { record: element.id };
+        });
+        bridge.replies[0].resolve(piece(0));
+        await flush();
+        expect(converted).toEqual([1]);
+        bridge.replies[1].resolve(piece(1));
+        await flush();
+        expect(converted).toEqual([1, 2]);
+        bridge.replies[2].resolve(piece(2));
+        expect(await promise).toEqual([{ record: 1 }, { record: 2 }, { record: 3 }]);
+    });
+
+    it.each([
+        ['a whole list', '[{"id":4},{"id":5}]', [{ record: 4 }, { record: 5 }]],
+        ['null', 'null', null],
+        ['an object', '{"id":6}', { id: 6 }],
+    ])('converts %s answered whole only when it is a list', async (_, text, expected) => {
+        const promise = call('AppService', 'GetVideoList');
+        promise.mapElements((element) => ({ record: element.id }));
+        bridge.replies[0].resolve(text);
+        expect(await promise).toEqual(expected);
+    });
+
+    it('fails with the conversion error and drops the rest when a conversion throws', async () => {
+        const failure = new TypeError('not a record');
+        const promise = call('AppService', 'GetVideoList');
+        const id = bridge.messages[0].id;
+        promise.mapElements(() => {
+            throw failure;
+        });
+        bridge.replies[0].resolve(piece(0));
+        await expect(promise).rejects.toBe(failure);
+        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { cancel: id }]);
+    });
 
     it('rejects a piece that does not parse and drops the rest', async () => {
         const promise = call('AppService', 'GetVideoList');

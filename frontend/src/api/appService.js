@@ -11,10 +11,16 @@ function invoke(operation, ...args) {
     return call(SERVICE, operation, ...args);
 }
 
-// Chains a conversion onto a call while keeping the call's cancel().
+// Chains a conversion onto a call while keeping the call's cancel(). Where
+// the call offers it, each piece of a long list is converted as soon as it
+// is parsed, while the next is on its way.
 function invokeList(operation, RecordClass, ...args) {
     const pending = invoke(operation, ...args);
-    const converted = pending.then((result) => convertList(result, RecordClass));
+    const byElement = typeof pending.mapElements === 'function';
+    if (byElement) pending.mapElements((item) => RecordClass.createFrom(item));
+    const converted = pending.then((result) =>
+        byElement && Array.isArray(result) ? result : convertList(result, RecordClass),
+    );
     if (typeof pending.cancel === 'function') {
         converted.cancel = (...reason) => pending.cancel(...reason);
     }

@@ -92,6 +92,31 @@ describe('list operations', () => {
         await result;
     });
 
+    it.each(operations)(
+        '%s lets the call convert each element as it comes, and not twice',
+        async (name, args, RecordClass, raw) => {
+            const made = [];
+            let convert = null;
+            const pending = Promise.resolve().then(() => raw.map((item) => convert(item)));
+            pending.cancel = vi.fn();
+            pending.mapElements = vi.fn((converter) => {
+                convert = (item) => {
+                    const record = converter(item);
+                    made.push(record);
+                    return record;
+                };
+            });
+            call.mockReturnValueOnce(pending);
+            const records = await service[name](...args);
+            expect(pending.mapElements).toHaveBeenCalledTimes(1);
+            expect(records).toHaveLength(raw.length);
+            records.forEach((record, i) => {
+                expect(record).toBe(made[i]);
+                expect(record).toBeInstanceOf(RecordClass);
+            });
+        },
+    );
+
     it('gives categories their tags as Tag records, empty when null', async () => {
         call.mockReturnValueOnce(
             pendingCall([{ id: 1, tags: [{ id: 8, name: 'x' }] }, { id: 2, tags: null }, { id: 3 }]),
