@@ -211,7 +211,7 @@ void WebCallBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
     auto call =
         std::make_shared<CallInFlight>(reply, jsc_value_get_context(message), request.value.id);
-    calls_->running.insert_or_assign(call->id, call);
+    calls_->running.emplace(call->id, call);  // a repeated id is refused by the dispatcher
     // Both hand-overs come from the call's worker, pieces first, and run on
     // the main thread in the order they were queued.
     auto pieces = [call, calls = calls_](std::string piece) {

@@ -9,6 +9,8 @@
 //             list, its first piece; the call is then dropped)
 //   query     the back end runs the query and reads the rows into records
 //   text      the back end writes the JSON text
+//   written   both as the program runs them: the text written in pieces
+//             while the rows are read
 //   crossing  the runtime's bare call (no records made) less the two above:
 //   + parse   the request, the reply's way into the page and its parsing
 //             there; a long list comes in pieces, each parsed while the
@@ -30,7 +32,7 @@ for (const c of CASES) {
   const method = list ? 'GetVideoList' : 'GetFilteredVideos'
   const args = list ? [] : [c.filters, c.minRating]
   const run = () => (list ? client.GetVideoList() : client.GetFilteredVideos(c.filters, c.minRating))
-  const s = { total: [], first: [], query: [], text: [], crossing: [], records: [], sqlite3: [] }
+  const s = { total: [], first: [], query: [], text: [], written: [], crossing: [], records: [], sqlite3: [] }
   let rows = 0
   let bytes = 0
   let sqliteBytes = 0
@@ -56,6 +58,7 @@ for (const c of CASES) {
     assert(converted.length === rows, `${converted.length} records against ${rows}`)
     s.query.push(stages.query)
     s.text.push(stages.text)
+    if (stages.written !== undefined) s.written.push(stages.written)
     s.crossing.push(reply - stages.query - stages.text)
     bytes = stages.bytes
   }

@@ -88,13 +88,13 @@ echo "page, from the call to the array of records (load before: $(uptime | sed '
 "$DRIVER" --config-home "$work/config" --timeout 900 "$work/page.js" >"$work/page.json"
 node -e '
 const results = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-const f = (v) => v.toFixed(1).padStart(7);
-console.log(`${"case".padEnd(14)} ${"rows".padStart(6)} ${"total".padStart(7)} ${"first".padStart(7)} ${"query".padStart(7)} ${"text".padStart(7)} ${"cross+parse".padStart(11)} ${"records".padStart(7)} ${"sqlite3".padStart(7)}   ratio`);
+const f = (v) => (v === undefined ? "-" : v.toFixed(1)).padStart(7);
+console.log(`${"case".padEnd(14)} ${"rows".padStart(6)} ${"total".padStart(7)} ${"first".padStart(7)} ${"query".padStart(7)} ${"text".padStart(7)} ${"written".padStart(7)} ${"cross+parse".padStart(11)} ${"records".padStart(7)} ${"sqlite3".padStart(7)}   ratio`);
 for (const r of results) {
   const m = r.medians;
-  console.log(`${r.name.padEnd(14)} ${String(r.rows).padStart(6)} ${f(m.total)} ${f(m.first)} ${f(m.query)} ${f(m.text)} ${f(m.crossing).padStart(11)} ${f(m.records)} ${f(m.sqlite3)}   ${(m.total / m.sqlite3).toFixed(2)}x`);
+  console.log(`${r.name.padEnd(14)} ${String(r.rows).padStart(6)} ${f(m.total)} ${f(m.first)} ${f(m.query)} ${f(m.text)} ${f(m.written)} ${f(m.crossing).padStart(11)} ${f(m.records)} ${f(m.sqlite3)}   ${(m.total / m.sqlite3).toFixed(2)}x`);
 }
-console.log("milliseconds, medians; first: to the first answer (a long list: its first piece); query and text: the back-end stages run one after the other; cross+parse is the bare call beyond them (pieces sent while the list is read overlap the query and text)");
+console.log("milliseconds, medians; first: to the first answer (a long list: its first piece); query and text: the back-end stages run one after the other, written: both as the program runs them (text in pieces while the rows are read); cross+parse is the bare call beyond them (pieces sent while the list is read overlap the query and text)");
 console.log("goal <= 1.0x; bars: GetVideoList <= 2.0x, GetFilteredVideos with two terms <= 1.5x");
 ' "$work/page.json"
 echo "load after: $(uptime)"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/desktop/dropped_items.h"
+#include "app/service/clip_list_query.h"
 #include "app/service/json_text.h"
 #include "app/service/record_json.h"
 #include "app/shell/folder_drop.h"
@@ -297,7 +298,9 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
                 {{"ms", ms}, {"bytes", out ? std::strlen(out.get()) : 0}});
         });
     // The back end's own stages of a clip list, on the program's library:
-    // the query read into records, then the JSON text (milliseconds).
+    // the query read into records, then the JSON text (milliseconds); and
+    // both as the program runs them, the text written in pieces while the
+    // rows are read ("written").
     registry.add("TesselTest", "ListStages",
                  [&state](std::vector<CategoryTagFilter> filters, int64_t minRating) {
                      using Clock = std::chrono::steady_clock;
@@ -311,11 +314,20 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
                      const auto queried = Clock::now();
                      const std::string text = videoListJson(videos.value);
                      const auto written = Clock::now();
+                     JsonArrayPieces pieces([](std::string) { return true; });
+                     const auto piecedStart = Clock::now();
+                     // Timed only: the pieces and the rest are dropped.
+                     static_cast<void>(writeJsonPieces(
+                         ClipListQuery{&state.parts->library(),
+                                       filteredVideosQuery(filters, minRating), urlFor},
+                         pieces));
+                     const auto pieced = Clock::now();
                      auto ms = [](auto from, auto to) {
                          return std::chrono::duration<double, std::milli>(to - from).count();
                      };
                      return nlohmann::json{{"query", ms(start, queried)},
                                            {"text", ms(queried, written)},
+                                           {"written", ms(piecedStart, pieced)},
                                            {"bytes", text.size()}};
                  });
     registry.add("TesselTest", "Screenshot", [&state](std::string name) -> Result<std::string> {
