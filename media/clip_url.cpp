@@ -26,34 +26,39 @@ bool staysUnescaped(unsigned char byte) {
     }
 }
 
+void appendEscaped(std::string& out, char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    if (staysUnescaped(byte)) {
+        out.push_back(c);
+    } else {
+        out.push_back('%');
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0F]);
+    }
+}
+
 }  // namespace
 
 std::string escapePathSegment(std::string_view segment) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string escaped;
     escaped.reserve(segment.size());
-    for (char c : segment) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (staysUnescaped(byte)) {
-            escaped.push_back(c);
-        } else {
-            escaped.push_back('%');
-            escaped.push_back(kHex[byte >> 4]);
-            escaped.push_back(kHex[byte & 0x0F]);
-        }
-    }
+    for (char c : segment) appendEscaped(escaped, c);
     return escaped;
 }
 
 std::string buildClipUrl(int port, std::string_view filePath) {
-    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/video/";
-    size_t start = 0;
-    while (true) {
-        const size_t slash = filePath.find('/', start);
-        url += escapePathSegment(filePath.substr(start, slash - start));
-        if (slash == std::string_view::npos) break;
-        url.push_back('/');
-        start = slash + 1;
+    // Made for every clip of a list: one string, its room taken up front.
+    std::string url;
+    url.reserve(32 + filePath.size() + filePath.size() / 2);
+    url += "http://127.0.0.1:";
+    url += std::to_string(port);
+    url += "/video/";
+    // The parts between slashes are escaped one by one; a part never holds
+    // a slash, so the slashes stay as they are.
+    for (char c : filePath) {
+        if (c == '/') url.push_back('/');
+        else appendEscaped(url, c);
     }
     return url;
 }

@@ -63,6 +63,13 @@ std::string Statement::columnText(int column) const {
                        static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::string_view Statement::columnTextView(int column) const {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    if (!text) return {};
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
 int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
 
 bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }

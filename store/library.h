@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     bool isNull(int column) const;
     int64_t columnInt(int column) const;
     std::string columnText(int column) const;
+    // The same text without a copy; valid until the next step.
+    std::string_view columnTextView(int column) const;
     int columnType(int column) const;
     bool isReadOnly() const;
 

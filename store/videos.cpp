@@ -37,9 +37,11 @@ constexpr const char* kColumnNames[] = {
     "id", "title", "file_path", "vertical_screen", "quality_score", "can_play"};
 
 Error readVideo(const Statement& row, const ClipUrlBuilder& urlFor, Video& video) {
+    // Assigned in place: a record reused from row to row keeps its room.
     video.id = row.columnInt(0);
-    video.file_path = row.columnText(2);
-    video.title = row.isNull(1) ? video.file_path : row.columnText(1);
+    video.file_path.assign(row.columnTextView(2));
+    if (row.isNull(1)) video.title = video.file_path;
+    else video.title.assign(row.columnTextView(1));
     int64_t* targets[] = {&video.vertical_screen, &video.quality_score, &video.can_play};
     for (int column = 3; column < 6; ++column) {
         auto value = readIntegerColumn(row, column, kColumnNames[column]);
