@@ -29,7 +29,7 @@ void replyNull(JSCValue* message, WebKitScriptMessageReply* reply) {
 }  // namespace
 
 // One call on its way from the worker to the page. The worker's hand-overs
-// share it; only `dropped` is touched off the main thread.
+// share it; only `dropped` and `written` are touched off the main thread.
 class CallInFlight {
   public:
     CallInFlight(WebKitScriptMessageReply* reply, JSCContext* context, std::string id)
@@ -213,22 +213,24 @@ void WebCallBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         std::make_shared<CallInFlight>(reply, jsc_value_get_context(message), request.value.id);
     calls_->running.emplace(call->id, call);  // a repeated id is refused by the dispatcher
     // Both hand-overs come from the call's worker, pieces first, and run on
-    // the main thread in the order they were queued.
-    auto pieces = [call, calls = calls_](std::string piece) {
+    // the main thread in the order they were queued. They hold the bridge's
+    // state weakly, so that it always ends on the main thread.
+    std::weak_ptr<BridgeCalls> calls = calls_;
+    auto pieces = [call, calls](std::string piece) {
         if (call->dropped) return false;
         call->written = true;
         runOnMainThread([call, calls, piece = std::move(piece)]() mutable {
-            calls->pieceWritten(*call, std::move(piece));
+            if (auto live = calls.lock()) live->pieceWritten(*call, std::move(piece));
         });
         return true;
     };
-    auto answer = [call, calls = calls_](CallOutcome outcome) {
+    auto answer = [call, calls](CallOutcome outcome) {
         // Cut here, on the worker, so that the main thread only carries.
         std::vector<std::size_t> starts{0};
         if (!outcome.error && !call->written) starts = replyPieceStarts(outcome.resultJson);
         runOnMainThread(
             [call, calls, outcome = std::move(outcome), starts = std::move(starts)]() mutable {
-                calls->finished(*call, std::move(outcome), starts);
+                if (auto live = calls.lock()) live->finished(*call, std::move(outcome), starts);
             });
     };
     dispatcher_.dispatch(std::move(request.value), std::move(answer), std::move(pieces));
