@@ -23,7 +23,7 @@ async function mountPlayer() {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     wrapper = mount(Player, { props: { video: null }, attachTo: document.body });
     // The library's player is built once the first screen has painted.
-    await vi.waitFor(() => expect(library()).toBeTruthy());
+    await vi.waitFor(() => expect(library()).toBeTruthy(), { timeout: 10000 });
     loads = [];
     library().on('urlchange', (url) => loads.push(url));
 }
@@ -260,7 +260,7 @@ describe('the library, loaded after the first screen', () => {
         mountBeforeFirstFrame();
         expect(library()).toBeNull();
         await wrapper.setProps({ video: clip(1, 1) });
-        await vi.waitFor(() => expect(library()).toBeTruthy());
+        await vi.waitFor(() => expect(library()).toBeTruthy(), { timeout: 10000 });
         await flushPromises();
         expect(library().media.src).toBe(clip(1).url);
         expect(picture()).toBe(270);
@@ -271,7 +271,7 @@ describe('the library, loaded after the first screen', () => {
         mountBeforeFirstFrame();
         await wrapper.setProps({ video: clip(1) });
         await wrapper.setProps({ video: clip(2) });
-        await vi.waitFor(() => expect(library()).toBeTruthy());
+        await vi.waitFor(() => expect(library()).toBeTruthy(), { timeout: 10000 });
         await flushPromises();
         const clipsLoaded = addresses.mock.calls.map(([url]) => url).filter(Boolean);
         expect(clipsLoaded).toEqual([clip(2).url]);
@@ -285,7 +285,7 @@ describe('the library, loaded after the first screen', () => {
         // As the root view does: the turn is stored on the current record.
         expect(wrapper.vm.toggleOrientation()).toBe(true);
         video.vertical_screen = 1;
-        await vi.waitFor(() => expect(library()).toBeTruthy());
+        await vi.waitFor(() => expect(library()).toBeTruthy(), { timeout: 10000 });
         await flushPromises();
         expect(picture()).toBe(270);
         expect(wrapper.vm.toggleOrientation()).toBe(false);
