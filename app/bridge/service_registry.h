@@ -30,14 +30,6 @@ struct CallOutcome {
 std::string dumpJson(const nlohmann::json& value);
 std::string dumpOrderedJson(const nlohmann::ordered_json& value);
 
-// A result type whose JSON text is written straight from the value, by a
-// `jsonText(value)` found with the type (a list of a hundred thousand
-// records needs no intermediate document).
-template <class T>
-concept WritesOwnJsonText = requires(const T& value) {
-    { jsonText(value) } -> std::convertible_to<std::string>;
-};
-
 // A result type whose JSON text is written in pieces while the value is
 // produced, by a `writeJsonPieces(value, pieces)` found with the type that
 // returns the text not handed on (the last piece) or the error: the first
@@ -47,14 +39,11 @@ concept WritesJsonInPieces = requires(const T& value, JsonArrayPieces& pieces) {
     { writeJsonPieces(value, pieces) } -> std::same_as<Result<std::string>>;
 };
 
-// A result's JSON text: by the type's own writer when it has one, else
-// through ordered JSON when the type converts to it, so that record keys
-// keep the order their to_json writes them in.
+// A result's JSON text: through ordered JSON when the type converts to it,
+// so that record keys keep the order their to_json writes them in.
 template <class T>
 std::string resultJsonText(const T& value) {
-    if constexpr (WritesOwnJsonText<T>) {
-        return jsonText(value);
-    } else if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
+    if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
         return dumpOrderedJson(nlohmann::ordered_json(value));
     } else {
         return dumpJson(nlohmann::json(value));
@@ -64,8 +53,8 @@ std::string resultJsonText(const T& value) {
 // The table of callable operations: (service, method) -> handler. Handlers
 // are plain typed C++ functions; their arguments are decoded by position
 // from the call's JSON array. They may return tessel::Error (success sends
-// null), tessel::Result<T>, void, any T with a writeJsonPieces, a jsonText or
-// a to_json, or a CallOutcome.
+// null), tessel::Result<T>, void, any T with a writeJsonPieces or a to_json,
+// or a CallOutcome.
 class ServiceRegistry {
   public:
     using Handler =

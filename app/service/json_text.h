@@ -16,7 +16,4 @@ std::string videoListJson(const OptionalList<Video>& videos);
 // One record of such a list, appended to out.
 void appendVideoJson(std::string& out, const Video& video);
 
-// The same, as the registry finds it for a clip list result.
-inline std::string jsonText(const OptionalList<Video>& videos) { return videoListJson(videos); }
-
 }  // namespace tessel
