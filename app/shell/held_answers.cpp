@@ -5,12 +5,17 @@
 namespace tessel {
 
 struct HeldAnswers::Answer {
+    std::string id;
     std::deque<TextSlice> ready;  // written, not yet taken
     bool complete = false;        // the last piece is among `ready`
     Error failure;                // the writing failed after pieces went out
-    // A request that came before its piece was written, with its context.
-    WebKitScriptMessageReply* waiting = nullptr;
-    GObjectPtr<JSCContext> waitingContext;
+    // Requests that came before their pieces were written, in order, each
+    // with its context. The page asks for a few pieces ahead.
+    struct Request {
+        WebKitScriptMessageReply* reply;
+        GObjectPtr<JSCContext> context;
+    };
+    std::deque<Request> waiting;
 
     bool exhausted() const { return complete && ready.empty(); }
 
@@ -21,16 +26,22 @@ struct HeldAnswers::Answer {
         webkit_script_message_reply_return_value(reply, piece.get());
     }
 
-    // Answers the held request with the next piece, or fails it.
+    // Answers the held requests with the pieces written so far; once the
+    // last piece went out, a request beyond it learns there is no more.
+    // With a failure, every held request fails with its text.
     void releaseWaiting(const Error& failureText) {
-        if (!waiting) return;
-        if (failureText)
-            replyFailure(waiting, *failureText);
-        else
-            answerNext(waitingContext.get(), waiting);
-        webkit_script_message_reply_unref(waiting);
-        waiting = nullptr;
-        waitingContext.reset();
+        while (!waiting.empty()) {
+            if (!failureText && ready.empty() && !complete) return;
+            Request request = std::move(waiting.front());
+            waiting.pop_front();
+            if (failureText)
+                replyFailure(request.reply, *failureText);
+            else if (ready.empty())
+                replyFailure(request.reply, "no answer pieces held for call " + id);
+            else
+                answerNext(request.context.get(), request.reply);
+            webkit_script_message_reply_unref(request.reply);
+        }
     }
 };
 
@@ -83,6 +94,7 @@ HeldAnswers::~HeldAnswers() { dropAll("the call bridge is closing"); }
 void HeldAnswers::hold(const std::string& id, std::deque<TextSlice> pieces, bool complete) {
     drop(id, "call " + id + " was asked again");
     auto answer = std::make_unique<Answer>();
+    answer->id = id;
     answer->ready = std::move(pieces);
     answer->complete = complete;
     byCall_.emplace(id, std::move(answer));
@@ -102,7 +114,7 @@ void HeldAnswers::fail(const std::string& id, const std::string& text) {
     auto found = byCall_.find(id);
     if (found == byCall_.end()) return;
     Answer& answer = *found->second;
-    if (answer.waiting) {
+    if (!answer.waiting.empty()) {
         answer.releaseWaiting(text);
         byCall_.erase(found);
         return;
@@ -118,11 +130,7 @@ void HeldAnswers::takeNext(const std::string& id, JSCContext* context,
         return;
     }
     Answer& answer = *found->second;
-    if (answer.waiting) {
-        replyFailure(reply, "the next piece of call " + id + " is already asked for");
-        return;
-    }
-    if (!answer.ready.empty()) {
+    if (answer.waiting.empty() && !answer.ready.empty()) {
         answer.answerNext(context, reply);
         if (answer.exhausted()) byCall_.erase(found);
         return;
@@ -132,8 +140,8 @@ void HeldAnswers::takeNext(const std::string& id, JSCContext* context,
         byCall_.erase(found);
         return;
     }
-    answer.waiting = webkit_script_message_reply_ref(reply);
-    answer.waitingContext.reset(JSC_CONTEXT(g_object_ref(context)));
+    answer.waiting.push_back({webkit_script_message_reply_ref(reply),
+                              GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
 }
 
 bool HeldAnswers::drop(const std::string& id, const std::string& reason) {

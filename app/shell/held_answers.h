@@ -32,9 +32,10 @@ void replyFailure(WebKitScriptMessageReply* reply, const std::string& text);
 
 // The long answers the page takes piece by piece, by call id, after the
 // first piece went out with the call's own reply. The worker may still be
-// writing the later pieces: a request for a piece not yet written is held
-// (with a reference on its reply) and answered when the piece comes, or
-// failed when the writing fails or the call is dropped. Main thread only.
+// writing the later pieces: requests for pieces not yet written are held
+// in order (with a reference on each reply) and answered as the pieces
+// come, or failed when the writing fails or the call is dropped; a request
+// beyond the last piece fails. Main thread only.
 class HeldAnswers {
   public:
     HeldAnswers();
@@ -52,8 +53,8 @@ class HeldAnswers {
     // The writing failed: the request for the next piece fails with text.
     void fail(const std::string& id, const std::string& text);
 
-    // Answers a request for the call's next piece, holds it until that
-    // piece is written, or fails it when there is none to come.
+    // Answers a request for the call's next piece not yet asked for, holds
+    // it until that piece is written, or fails it when there is none to come.
     void takeNext(const std::string& id, JSCContext* context, WebKitScriptMessageReply* reply);
 
     // Forgets the call's pieces; a request held for one fails with reason.

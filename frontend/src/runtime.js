@@ -8,6 +8,9 @@
 // to scripts run in the page.
 
 const HANDLER = 'tessel';
+// Pieces of a long answer asked for ahead of the one being parsed: with
+// two, the next is already on its way when the page wants it.
+const PIECES_ASKED_AHEAD = 2;
 
 let nextCallId = 1;
 const subscribers = new Map(); // event name -> Set of callbacks
@@ -90,9 +93,10 @@ export function call(service, method, ...args) {
 
 // A long list arrives in pieces, {part, more}: slices of the answer's JSON
 // text cut after the commas between the list's elements, the first
-// beginning with "[", the last ending with "]". The next piece is asked
-// for ({next: id}) before the one at hand is parsed, so that its way here
-// overlaps the parsing. Any other answer is the whole JSON text.
+// beginning with "[", the last ending with "]". The next pieces are asked
+// for ({next: id}, two ahead) before the one at hand is parsed, so that
+// their way here overlaps the parsing; the back end answers them in order.
+// Any other answer is the whole JSON text.
 function isPiece(answer) {
     return answer !== null && typeof answer === 'object' && typeof answer.part === 'string';
 }
@@ -122,16 +126,20 @@ async function receiveResult(handler, id, callName, answer, cancelled, convert) 
         return convert && Array.isArray(result) ? result.map(convert) : result;
     }
     const lists = [];
+    const asked = []; // requests for the pieces after the one at hand, in order
     for (let piece = answer, first = true; ; first = false) {
-        const next = piece.more ? Promise.resolve(handler.postMessage({ next: id })) : null;
+        while (piece.more && asked.length < PIECES_ASKED_AHEAD) {
+            const request = Promise.resolve(handler.postMessage({ next: id }));
+            // A request beyond the last piece fails, and nobody waits for it.
+            request.catch(() => {});
+            asked.push(request);
+        }
+        const next = piece.more ? asked.shift() : null;
         try {
             const elements = JSON.parse(`[${piece.part.slice(first ? 1 : 0, -1)}]`);
             lists.push(convert ? elements.map(convert) : elements);
         } catch (e) {
-            if (next) {
-                next.catch(() => {});
-                dropPieces(handler, id);
-            }
+            if (next) dropPieces(handler, id);
             throw elementsFailure(callName, e);
         }
         if (!next) break;

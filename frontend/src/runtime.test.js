@@ -92,13 +92,13 @@ describe('call', () => {
 // A long list comes as slices of its JSON text cut after the commas
 // between elements; commas, brackets and quotes inside strings stay put.
 describe('call answered in pieces', () => {
-    const whole =
-        '[{"id":1,"title":"a, ]b","url":"x"},{"id":2,"title":null,"extra":[1,{"k":"}"}]},{"id":3,"title":"中文 \\"q\\" \\\\"}]';
     const parts = [
         '[{"id":1,"title":"a, ]b","url":"x"},',
         '{"id":2,"title":null,"extra":[1,{"k":"}"}]},',
-        '{"id":3,"title":"中文 \\"q\\" \\\\"}]',
+        '{"id":3,"title":"中文 \\"q\\" \\\\"},',
+        '{"id":4,"title":"d"}]',
     ];
+    const whole = parts.join('');
     const piece = (i) => ({ part: parts[i], more: i < parts.length - 1 });
     const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
     let bridge;
@@ -106,8 +106,7 @@ describe('call answered in pieces', () => {
         bridge = fakeHandler();
     });
 
-    it('asks for each next piece before parsing the one at hand and resolves with the whole list', async () => {
-        expect(parts.join('')).toBe(whole);
+    it('asks for two pieces ahead before parsing the one at hand and resolves with the whole list', async () => {
         const promise = call('AppService', 'GetVideoList');
         const id = bridge.messages[0].id;
         for (let i = 0; i < parts.length; i++) {
@@ -115,7 +114,8 @@ describe('call answered in pieces', () => {
             bridge.replies[i].resolve(piece(i));
             await flush();
             const asked = bridge.messages.slice(1).map((m) => m.next);
-            expect(asked).toEqual(Array(Math.min(i + 1, parts.length - 1)).fill(id));
+            // Asking ahead goes one past the last piece, whose request fails.
+            expect(asked).toEqual(Array(Math.min(i + 2, parts.length)).fill(id));
             if (i < parts.length - 1) {
                 expect(bridge.handler.postMessage.mock.invocationCallOrder.at(-1)).toBeLessThan(
                     parse.mock.invocationCallOrder[0],
@@ -123,10 +123,11 @@ describe('call answered in pieces', () => {
             }
             parse.mockRestore();
         }
+        bridge.replies[parts.length].reject(`no answer pieces held for call ${id}`);
         const list = await promise;
         expect(list).toEqual(JSON.parse(whole));
         expect(list.map((r) => Object.keys(r))).toEqual(JSON.parse(whole).map((r) => Object.keys(r)));
-        expect(bridge.messages).toHaveLength(parts.length);
+        expect(bridge.messages).toHaveLength(parts.length + 1);
     });
 
     it('rejects with the back end text when a later piece fails, asking no further', async () => {
@@ -134,8 +135,9 @@ describe('call answered in pieces', () => {
         bridge.replies[0].resolve(piece(0));
         await flush();
         bridge.replies[1].reject('no answer pieces held for call 1');
+        bridge.replies[2].reject('no answer pieces held for call 1');
         await expect(promise).rejects.toThrow(/^no answer pieces held for call 1$/);
-        expect(bridge.messages).toHaveLength(2);
+        expect(bridge.messages).toHaveLength(3);
     });
 
     it('waits for a piece the back end has not written yet, then goes on', async () => {
@@ -148,13 +150,16 @@ describe('call answered in pieces', () => {
         );
         bridge.replies[0].resolve(piece(0));
         await new Promise((resolve) => setTimeout(resolve, 30));
-        expect(bridge.messages.slice(1)).toEqual([{ next: id }]);
+        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { next: id }]);
+        expect(settled).toBe(false);
+        // The piece after next comes first; the page still waits for the next.
+        bridge.replies[2].resolve(piece(2));
+        await new Promise((resolve) => setTimeout(resolve, 30));
         expect(settled).toBe(false);
         bridge.replies[1].resolve(piece(1));
-        await new Promise((resolve) => setTimeout(resolve, 30));
-        bridge.replies[2].resolve(piece(2));
+        await flush();
+        bridge.replies[3].resolve(piece(3));
         expect(await promise).toEqual(JSON.parse(whole));
-        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { next: id }]);
     });
 
     it('fails the call with the back end text when the writing fails after pieces went out', async () => {
@@ -165,8 +170,9 @@ describe('call answered in pieces', () => {
         bridge.replies[1].resolve(piece(1));
         await flush();
         bridge.replies[2].reject(failure);
+        bridge.replies[3].reject(failure);
         await expect(promise).rejects.toThrow(failure);
-        expect(bridge.messages).toHaveLength(3);
+        expect(bridge.messages).toHaveLength(4);
     });
 
     it('converts each piece of a list as it is parsed, before the next piece arrives', async () => {
@@ -183,7 +189,8 @@ describe('call answered in pieces', () => {
         await flush();
         expect(converted).toEqual([1, 2]);
         bridge.replies[2].resolve(piece(2));
-        expect(await promise).toEqual([{ record: 1 }, { record: 2 }, { record: 3 }]);
+        bridge.replies[3].resolve(piece(3));
+        expect(await promise).toEqual([{ record: 1 }, { record: 2 }, { record: 3 }, { record: 4 }]);
     });
 
     it.each([
@@ -206,7 +213,7 @@ describe('call answered in pieces', () => {
         });
         bridge.replies[0].resolve(piece(0));
         await expect(promise).rejects.toBe(failure);
-        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { cancel: id }]);
+        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { next: id }, { cancel: id }]);
     });
 
     it('rejects a piece that does not parse and drops the rest', async () => {
@@ -214,7 +221,7 @@ describe('call answered in pieces', () => {
         const id = bridge.messages[0].id;
         bridge.replies[0].resolve({ part: '[{"id":1,', more: true });
         await expect(promise).rejects.toThrow(/^invalid result from AppService\.GetVideoList: /);
-        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { cancel: id }]);
+        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { next: id }, { cancel: id }]);
     });
 
     it('cancel mid-way rejects at once, drops the rest and ignores later pieces', async () => {
@@ -226,7 +233,7 @@ describe('call answered in pieces', () => {
         await expect(promise).rejects.toMatchObject({ name: 'CancelledError' });
         bridge.replies[1].resolve(piece(1));
         await flush();
-        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { cancel: id }]);
+        expect(bridge.messages.slice(1)).toEqual([{ next: id }, { next: id }, { cancel: id }]);
     });
 
     it('drops the pieces of an answer that arrives after its call was cancelled', async () => {

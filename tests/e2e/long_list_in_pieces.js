@@ -4,7 +4,8 @@
 // byte for byte; a call dropped mid-way holds nothing more, and asking
 // past it fails with a clear error.
 // A list written in pieces while the page takes them (TesselTest.SlowList)
-// arrives equal to the same list sent as one text; a failure after its
+// arrives equal to the same list sent as one text, also when the page asks
+// for its pieces ahead of time; a failure after its
 // first pieces fails the call; a cancel or a page reload mid-way stops the
 // writer, and the bridge still answers.
 const slowElement = (i) => ({
@@ -75,6 +76,18 @@ assert(typeof piece === 'object' && piece.more === true, `the slow list came as 
 for (slowParts.push(piece.part); piece.more; slowParts.push(piece.part)) piece = await ask({ next: 'slow-text' })
 assert(slowParts.length >= 3, `${slowParts.length} pieces of the slow list`)
 assert(slowParts.join('') === slowText, 'the slow pieces joined are not the list text')
+// Asked for all at once while they are still being written, the pieces
+// come in order, and the request past the last one fails.
+piece = await ask({ id: 'slow-ahead', service: 'TesselTest', method: 'SlowList', args: [slowCount, 20, -1] })
+const ahead = await Promise.allSettled(slowParts.map(() => ask({ next: 'slow-ahead' })))
+const aheadParts = [piece.part, ...ahead.slice(0, -1).map((r) => r.value?.part)]
+assert(aheadParts.join('') === slowText, 'asked for ahead, the slow pieces joined are not the list text')
+assert(ahead.at(-2).value.more === false, 'the last piece says there is more')
+const past = ahead.at(-1)
+assert(
+  past.status === 'rejected' && String(past.reason?.message ?? past.reason) === 'no answer pieces held for call slow-ahead',
+  `past the last piece: ${past.status} ${past.reason}`,
+)
 const wholeParts = []
 piece = await ask({ id: 'whole-slow', service: 'TesselTest', method: 'Echo', args: [slowList] })
 for (wholeParts.push(piece.part); piece.more; wholeParts.push(piece.part)) piece = await ask({ next: 'whole-slow' })
