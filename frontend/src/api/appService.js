@@ -17,7 +17,7 @@ function invoke(operation, ...args) {
 function invokeList(operation, RecordClass, ...args) {
     const pending = invoke(operation, ...args);
     const byElement = typeof pending.mapElements === 'function';
-    if (byElement) pending.mapElements((item) => RecordClass.createFrom(item));
+    if (byElement) pending.mapElements((element) => RecordClass.fromParsed(element));
     const converted = pending.then((result) =>
         byElement && Array.isArray(result) ? result : convertList(result, RecordClass),
     );

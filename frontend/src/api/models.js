@@ -19,6 +19,22 @@ function fillRecord(record, defaults, source) {
     Object.assign(record, source);
 }
 
+// A record made of an element the page has just parsed from an answer,
+// which nothing else holds: when it has every field of the class, it
+// becomes the record itself, with the same keys in the same order as
+// createFrom would give, and no copy is made (the copies of a hundred
+// thousand clips cost the page a tenth of its list's time). Anything else
+// goes through createFrom.
+function recordFromParsed(element, RecordClass, defaults) {
+    if (element === null || typeof element !== 'object' || Object.getPrototypeOf(element) !== Object.prototype) {
+        return RecordClass.createFrom(element);
+    }
+    for (let i = 0; i < defaults.length; i++) {
+        if (!hasOwn(element, defaults[i][0])) return RecordClass.createFrom(element);
+    }
+    return Object.setPrototypeOf(element, RecordClass.prototype);
+}
+
 const TAG_DEFAULTS = Object.entries({ id: 0, name: '', sort_order: 0 });
 const VIDEO_DEFAULTS = Object.entries({
     id: 0,
@@ -52,6 +68,10 @@ export class Tag {
     static createFrom(source = {}) {
         return new Tag(parseSource(source));
     }
+
+    static fromParsed(element) {
+        return recordFromParsed(element, Tag, TAG_DEFAULTS);
+    }
 }
 
 export class Video {
@@ -61,6 +81,10 @@ export class Video {
 
     static createFrom(source = {}) {
         return new Video(parseSource(source));
+    }
+
+    static fromParsed(element) {
+        return recordFromParsed(element, Video, VIDEO_DEFAULTS);
     }
 }
 
@@ -75,6 +99,10 @@ export class Category {
             return new Category({ ...parsed, tags: convertList(parsed.tags, Tag) });
         }
         return new Category(parsed);
+    }
+
+    static fromParsed(element) {
+        return Category.createFrom(element);
     }
 }
 

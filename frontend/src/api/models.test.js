@@ -145,3 +145,35 @@ describe('key order of a record', () => {
         expect(Object.keys(RecordClass.createFrom(source))).toEqual(keys);
     });
 });
+
+describe('a record from a freshly parsed element', () => {
+    const wholeClip =
+        '{"url":"http://127.0.0.1:19790/video/a.mp4","id":1,"title":null,"file_path":"a.mp4",' +
+        '"vertical_screen":0,"quality_score":3,"can_play":1,"extra":[1]}';
+    const cases = [
+        ['a clip with every field', Video, wholeClip, true],
+        ['a clip without its url', Video, '{"id":2,"title":"b","file_path":"b.mp4"}', false],
+        ['a tag with every field', Tag, '{"id":3,"name":"calm","sort_order":1}', true],
+        ['a tag without its order', Tag, '{"name":"calm","id":3}', false],
+        ['a category, whose tags are records', Category, '{"id":4,"name":"Mood","tags":[{"id":9}]}', false],
+        ['null', Video, 'null', false],
+    ];
+    it.each(cases)('%s equals createFrom, keys in the same order', (_name, RecordClass, text, taken) => {
+        const element = JSON.parse(text);
+        const expected = RecordClass.createFrom(JSON.parse(text));
+        const record = RecordClass.fromParsed(element);
+        expect(record).toBeInstanceOf(RecordClass);
+        expect(record).toEqual(expected);
+        expect(Object.keys(record)).toEqual(Object.keys(expected));
+        // A whole element is the record itself; anything else is left as it was.
+        expect(record === element).toBe(taken);
+        if (!taken) expect(element).toEqual(JSON.parse(text));
+    });
+
+    it('leaves an element that is not a plain object to createFrom', () => {
+        const element = Object.assign(Object.create({ inherited: 1 }), JSON.parse(wholeClip));
+        const record = Video.fromParsed(element);
+        expect(record).not.toBe(element);
+        expect(record).toEqual(Video.createFrom(JSON.parse(wholeClip)));
+    });
+});
