@@ -17,7 +17,7 @@
 //             next is on its way, so the two overlap and are timed as one;
 //             pieces sent while the list is still being read overlap the
 //             query and the text as well, and this stage then shrinks
-//   records   the conversion into Video records
+//   records   the conversion into Video records, as the client makes them
 // Let start-up (its own list and the settings dialog) settle first.
 await sleep(3000)
 const client = window.__tesselClient
@@ -53,7 +53,7 @@ for (const c of CASES) {
     const parsed = await bareCall(method, args)
     const reply = performance.now() - t
     t = performance.now()
-    const converted = client.convertList(parsed, client.Video)
+    const converted = parsed.map((element) => client.Video.fromParsed(element))
     s.records.push(performance.now() - t)
     assert(converted.length === rows, `${converted.length} records against ${rows}`)
     s.query.push(stages.query)

@@ -61,7 +61,6 @@ if (globalThis.window) {
     globalThis.window.__tesselClient = Object.freeze({
         GetVideoList,
         GetFilteredVideos,
-        convertList,
         Video,
     });
 }
