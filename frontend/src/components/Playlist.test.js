@@ -14,6 +14,7 @@ vi.mock('../api/appService.js', () => ({
 import * as service from '../api/appService.js';
 import { Category, Video } from '../api/models.js';
 import { applyLanguage } from '../i18n/index.js';
+import { SearchIndex } from '../panels/titleSearch.js';
 import Playlist from './Playlist.vue';
 
 // Two categories share the tag 7 ("Blue"); category 9 offers no tags.
@@ -494,6 +495,19 @@ describe('search', () => {
         expect(shownIds()).toEqual([1, 4, 5]);
         await type('');
         expect(wrapper.props('videos')).toBe(reloaded);
+    });
+
+    it('folds a reloaded list for the search only once the frame that draws it has begun', async () => {
+        await mountSearch();
+        const fold = vi.spyOn(SearchIndex.prototype, 'prepareSome');
+        const reloaded = Array.from({ length: 3000 }, (_, i) => titled(i + 1, `clip ${i + 1}`, `c${i + 1}.mp4`));
+        await wrapper.setProps({ videos: reloaded });
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        expect(fold).not.toHaveBeenCalled();
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+        await vi.waitFor(() => expect(fold).toHaveBeenCalled());
+        await type('clip 2999');
+        expect(shownIds()).toEqual([2999]);
     });
 
     it('an empty field reports nothing at opening', async () => {
