@@ -3,7 +3,7 @@
 // what the desktop asks for (media keys, the panel's player controls) with the
 // control bar's rules: previous and next only when their buttons are enabled,
 // and nothing that would show or start a clip while the boss screen hides it.
-import { onBeforeUnmount, watch } from 'vue';
+import { onBeforeUnmount, toRaw, watch } from 'vue';
 import { ReportPlayback, onMediaControl } from '../api/desktopSession.js';
 import { translate } from '../i18n/index.js';
 import { stepButtonStates } from '../playback/playOrder.js';
@@ -94,7 +94,9 @@ export function useDesktopMediaSession({
                 playbackReport({
                     player: playerRef.value,
                     currentVideo: currentVideo.value,
-                    videoList: videoList.value,
+                    // Plain records: a search through the reactive list of a big
+                    // library would stall the page at every report.
+                    videoList: toRaw(videoList.value),
                     bossScreen: showBossScreen.value,
                 }),
             );
@@ -151,7 +153,7 @@ export function useDesktopMediaSession({
     function applyControl({ action, value }) {
         const player = playerRef.value;
         const instance = player?.player;
-        const buttons = stepButtonStates(videoList.value, currentVideo.value);
+        const buttons = stepButtonStates(toRaw(videoList.value), currentVideo.value);
         switch (action) {
             case 'play':
                 play();
