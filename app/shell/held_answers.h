@@ -50,7 +50,7 @@ class HeldAnswers {
     // Ignored when the call's pieces were dropped.
     void add(const std::string& id, TextSlice piece, bool last);
 
-    // The writing failed: the request for the next piece fails with text.
+    // The writing failed: the requests for the next pieces fail with text.
     void fail(const std::string& id, const std::string& text);
 
     // Answers a request for the call's next piece not yet asked for, holds
