@@ -118,8 +118,10 @@ await expectRows('Calm', ['a-sea', 'c-street'])
 await click('.playlist-panel .close-button')
 const drawn = [playingFile()]
 for (let i = 0; i < 4; i++) {
-  await click('.control-next')
-  await waitFor(() => playingFile() !== drawn.at(-1))
+  // At the end of the list the next button is off: the clip's own end
+  // (3 s, longer on a busy machine) then draws the next one.
+  if (!document.querySelector('.control-next').disabled) await click('.control-next')
+  await waitFor(() => playingFile() !== drawn.at(-1), 20000)
   drawn.push(playingFile())
 }
 assert(sameList(drawn, ['a-sea.mp4', 'c-street.mp4', 'a-sea.mp4', 'c-street.mp4', 'a-sea.mp4']), `random draws ${drawn}`)
