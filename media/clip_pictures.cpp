@@ -65,14 +65,7 @@ void to_json(nlohmann::ordered_json& json, const ClipPicture& picture) {
 std::string buildClipPictureUrl(int port, const std::string& filePath, ThumbnailSize size,
                                 long long mtime) {
     std::string url = "http://127.0.0.1:" + std::to_string(port) + "/thumb/";
-    size_t start = 0;
-    while (true) {
-        const size_t slash = filePath.find('/', start);
-        url += escapePathSegment(std::string_view(filePath).substr(start, slash - start));
-        if (slash == std::string::npos) break;
-        url += '/';
-        start = slash + 1;
-    }
+    appendEscapedPath(url, filePath);
     return url + "?size=" + thumbnailFolderName(size) + "&v=" + std::to_string(mtime);
 }
 

@@ -54,13 +54,23 @@ std::string buildClipUrl(int port, std::string_view filePath) {
     url += "http://127.0.0.1:";
     url += std::to_string(port);
     url += "/video/";
-    // The parts between slashes are escaped one by one; a part never holds
-    // a slash, so the slashes stay as they are.
-    for (char c : filePath) {
-        if (c == '/') url.push_back('/');
-        else appendEscaped(url, c);
-    }
+    appendEscapedPath(url, filePath);
     return url;
+}
+
+void appendEscapedPath(std::string& out, std::string_view filePath) {
+    // A part never holds a slash, so escaping byte by byte escapes each part
+    // on its own and leaves the slashes as they are.
+    for (char c : filePath) {
+        if (c == '/')
+            out.push_back('/');
+        else
+            appendEscaped(out, c);
+    }
+}
+
+ClipUrlBuilder clipUrlBuilder(int port) {
+    return [port](std::string_view filePath) { return buildClipUrl(port, filePath); };
 }
 
 }  // namespace tessel

@@ -48,8 +48,7 @@ bool AppService::ToggleFullscreen() { return desktop_.toggleFullscreen(); }
 
 ClipUrlBuilder AppService::urlBuilder() const {
     // The port of the moment, once per list.
-    const int port = config_.effectivePort();
-    return [port](std::string_view filePath) { return buildClipUrl(port, filePath); };
+    return clipUrlBuilder(config_.effectivePort());
 }
 
 ClipListQuery AppService::GetVideoList() {

@@ -18,10 +18,11 @@ struct BridgeCalls;
 //   text, or failed with the error's text. A long array result comes in
 //   pieces instead (see json_pieces.h): the answer is {"part": text,
 //   "more": true}, and each {"next": id} gets the following {"part",
-//   "more"} until "more" is false. A result written in pieces is answered
-//   with its first piece as soon as that is written; a {"next"} that comes
-//   before its piece is answered when the piece is written, and fails with
-//   the error's text when the writing fails;
+//   "more"} until "more" is false; the page may ask ahead, the requests are
+//   answered in order, and one past the last piece fails. A result written
+//   in pieces is answered with its first piece as soon as that is written;
+//   a {"next"} that comes before its piece is answered when the piece is
+//   written, and fails with the error's text when the writing fails;
 //   {"cancel": id} -> drops that call's answer, or the pieces not yet taken,
 //   and stops the writing of its pieces;
 //   {"subscribed": name} -> the page has a first subscriber to that event.

@@ -220,10 +220,7 @@ int main(int argc, char** argv) {
     registerAppService(registry, service);
 
     const std::vector<Case> cases = benchCases();
-    const int port = config.effectivePort();
-    const ClipUrlBuilder urlFor = [port](std::string_view filePath) {
-        return buildClipUrl(port, filePath);
-    };
+    const ClipUrlBuilder urlFor = clipUrlBuilder(config.effectivePort());
 
     // "registry": the call as the bridge runs it today (arguments decoded,
     // result through a JSON document, then text). "direct": the same

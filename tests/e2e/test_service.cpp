@@ -304,10 +304,8 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
     registry.add("TesselTest", "ListStages",
                  [&state](std::vector<CategoryTagFilter> filters, int64_t minRating) {
                      using Clock = std::chrono::steady_clock;
-                     const int port = state.parts->settings().effectivePort();
-                     const ClipUrlBuilder urlFor = [port](std::string_view filePath) {
-                         return buildClipUrl(port, filePath);
-                     };
+                     const ClipUrlBuilder urlFor =
+                         clipUrlBuilder(state.parts->settings().effectivePort());
                      const auto start = Clock::now();
                      auto videos =
                          getFilteredVideos(state.parts->library(), urlFor, filters, minRating);

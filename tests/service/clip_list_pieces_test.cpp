@@ -49,9 +49,7 @@ class ClipListPieces : public ServiceTest {
     }
 
     std::string wholeListText() {
-        const int port = config->effectivePort();
-        auto videos = getVideoList(
-            *library, [port](std::string_view filePath) { return buildClipUrl(port, filePath); });
+        auto videos = getVideoList(*library, clipUrlBuilder(config->effectivePort()));
         EXPECT_EQ(videos.error, std::nullopt);
         return videoListJson(videos.value);
     }
