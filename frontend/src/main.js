@@ -1,4 +1,5 @@
 import { markStartup } from './startupMarks.js';
+import { afterFirstScreen } from './afterFirstScreen.js';
 import { createApp } from 'vue';
 import './runtime.js';
 import { elementComponents } from './elementParts.js';
@@ -13,7 +14,7 @@ markStartup('app-mounted');
 
 // The whole library (with its default options; no locale: it keeps its own
 // English texts in every language) and every icon of its icon set under
-// the icon's own name come once the first screen has painted.
+// the icon's own name come a while after the first screen has been drawn.
 async function installWholeLibrary() {
     const [{ default: ElementPlus }, { icons }] = await Promise.all([
         import('element-plus/es/defaults.mjs'),
@@ -25,9 +26,5 @@ async function installWholeLibrary() {
     app.use(ElementPlus);
 }
 
-requestAnimationFrame(() =>
-    setTimeout(() => {
-        markStartup('first-frame');
-        installWholeLibrary();
-    }, 0),
-);
+requestAnimationFrame(() => setTimeout(() => markStartup('first-frame'), 0));
+afterFirstScreen(installWholeLibrary);

@@ -22,7 +22,7 @@ const clip = (id, vertical_screen = 0, url = `http://127.0.0.1:19790/video/clip$
 async function mountPlayer() {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     wrapper = mount(Player, { props: { video: null }, attachTo: document.body });
-    // The library's player is built once the first screen has painted.
+    // The library's player is built a while after the first screen.
     await vi.waitFor(() => expect(library()).toBeTruthy(), { timeout: 10000 });
     loads = [];
     library().on('urlchange', (url) => loads.push(url));

@@ -1,0 +1,27 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterFirstScreen } from './afterFirstScreen.js';
+
+describe('work after the first screen', () => {
+    let frames;
+    beforeEach(() => {
+        frames = [];
+        vi.spyOn(window, 'requestAnimationFrame').mockImplementation((draw) => frames.push(draw));
+        vi.useFakeTimers({ toFake: ['setTimeout'] });
+    });
+    afterEach(() => {
+        vi.useRealTimers();
+        vi.restoreAllMocks();
+    });
+
+    it('waits for the first frame, then leaves that frame half a second to reach the window', () => {
+        const work = vi.fn();
+        afterFirstScreen(work);
+        vi.advanceTimersByTime(1000); // the page is still being drawn
+        expect(work).not.toHaveBeenCalled();
+        frames.shift()();
+        vi.advanceTimersByTime(499);
+        expect(work).not.toHaveBeenCalled();
+        vi.advanceTimersByTime(1);
+        expect(work).toHaveBeenCalledTimes(1);
+    });
+});
