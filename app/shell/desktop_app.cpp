@@ -8,6 +8,7 @@
 #include "app/bridge/call_dispatcher.h"
 #include "app/desktop/playback_state.h"
 #include "app/shell/folder_drop.h"
+#include "app/shell/freed_memory.h"
 #include "app/shell/idle_inhibit.h"
 #include "app/shell/interface_files.h"
 #include "app/shell/main_thread.h"
@@ -109,6 +110,7 @@ void onActivate(GApplication* application, gpointer data) {
         shell->events.subscribed(name);
     });
     joinDesktop(shell, GTK_APPLICATION(application), window);
+    returnFreedMemoryAfterFirstScreen(window.view);
     if (shell->options.onWindowCreated) shell->options.onWindowCreated(window);
     // The web process starts with the load: let it start while the window
     // is being shown rather than after.
