@@ -34,6 +34,9 @@ const rows = [
   ['first frame after mounting', fromPage('mountedFramePainted')],
   ['control bar on screen', fromRuns('ours', 'shown')],
   ['clip list loaded', fromPage('listLoaded')],
+  ['bare WebKit window mapped', fromRuns('bare', 'mapped')],
+  ['bare WebKit web process up', fromRuns('bare', 'WebKitWebProces')],
+  ['bare WebKit window painted', fromRuns('bare', 'shown')],
   ['Celluloid window mapped', fromRuns('celluloid', 'mapped')],
   ['Celluloid first video frame', fromRuns('celluloid', 'shown')],
   ['mpv window mapped', fromRuns('mpv', 'mapped')],
@@ -62,6 +65,8 @@ ratio('first contentful paint', 'Celluloid first video frame')
 ratio('control bar on screen', 'Celluloid first video frame')
 ratio('control bar on screen', 'mpv first video frame')
 ratio('clip list loaded', 'Celluloid first video frame')
+ratio('bare WebKit window painted', 'Celluloid first video frame')
+ratio('control bar on screen', 'bare WebKit window painted')
 
 // Memory: total PSS of each process tree, and per process name.
 const mib = (kib) => kib / 1024
@@ -90,6 +95,8 @@ for (const who of groups) {
   console.log(`  ${who.padEnd(20)} ${median(xs).toFixed(0).padStart(5)}   ${spread(xs).padStart(13)}   n=${xs.length}   (mean per process: ${parts.join(', ')})`)
 }
 console.log('\nRatios of medians')
-for (const ours of ['ours idle', 'ours playing'])
+for (const ours of ['ours idle', 'ours playing', 'bare WebKit idle'])
   for (const reference of ['celluloid playing', 'mpv playing'])
     if (totals[ours] && totals[reference]) console.log(`  ${ours} / ${reference}: ${(totals[ours] / totals[reference]).toFixed(2)}`)
+if (totals['ours idle'] && totals['bare WebKit idle'])
+  console.log(`  ours idle / bare WebKit idle: ${(totals['ours idle'] / totals['bare WebKit idle']).toFixed(2)}`)

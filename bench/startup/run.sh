@@ -5,8 +5,11 @@
 #     clip list (1,000 clips) loaded;
 #   - Celluloid's and mpv's time from exec to their first video frame on a
 #     720p H.264 clip, interleaved with ours, ROUNDS rounds (default 7);
+#   - in the same rounds, the floor under ours: a bare GTK window with a
+#     WebKit view tuned as ours, painting a one-line page in the bar's colour;
 #   - the PSS of the whole process tree: ours idle with 1,000 clips and ours
-#     playing the 720p clip, beside Celluloid and mpv playing it.
+#     playing the 720p clip, beside Celluloid and mpv playing it, and the
+#     bare WebKit window's idle.
 # Prints medians with their spread (min-max) and ratios of medians.
 #   bash bench/startup/run.sh BUILD_DIR
 # PARTS=startup or PARTS=memory runs one half; RESULTS_DIR keeps the raw
@@ -28,8 +31,9 @@ command -v sqlite3 >/dev/null || { echo "sqlite3 shell missing (apt-get install 
 PROGRAM="$BUILD_DIR/tesselview"
 DRIVER="$BUILD_DIR/tessel-e2e"
 WATCH="$BUILD_DIR/first_frame_watch"
-[ -x "$PROGRAM" ] && [ -x "$DRIVER" ] && [ -x "$WATCH" ] ||
-  cmake --build "$BUILD_DIR" --target tesselview tessel-e2e first_frame_watch >/dev/null
+BARE="$BUILD_DIR/bare_web_window"
+[ -x "$PROGRAM" ] && [ -x "$DRIVER" ] && [ -x "$WATCH" ] && [ -x "$BARE" ] ||
+  cmake --build "$BUILD_DIR" --target tesselview tessel-e2e first_frame_watch bare_web_window >/dev/null
 
 source "$(dirname "$0")/../display.sh"
 start_bench_work startup
@@ -56,6 +60,7 @@ ours_marks() {
   "$WATCH" --bar $BAR --timeout 60 --wait-exit -- \
     sh -c "exec '$DRIVER' --config-home '$XDG_CONFIG_HOME' '$here/timeline.js' >'$work/marks.json' 2>/dev/null"
 }
+bare() { "$WATCH" --bar $BAR --helper WebKitWebProces --timeout 60 -- sh -c "exec '$BARE' >/dev/null 2>&1"; }
 celluloid_run() { "$WATCH" --video --timeout 60 "$@" -- sh -c "exec celluloid '$CLIP' >/dev/null 2>&1"; }
 mpv_run() { "$WATCH" --video --timeout 60 "$@" -- sh -c "exec mpv --no-config --force-window=no '$CLIP' >/dev/null 2>&1"; }
 ours_playing() {
@@ -69,14 +74,15 @@ echo "load before: $(uptime)"
 if [[ $PARTS == *startup* ]]; then
 for round in $(seq 1 "$ROUNDS"); do
   # Each round starts with a different player, so none always goes first.
-  order=(ours celluloid mpv marks)
-  shift_by=$(((round - 1) % 4))
+  order=(ours celluloid mpv marks bare)
+  shift_by=$(((round - 1) % 5))
   order=("${order[@]:shift_by}" "${order[@]:0:shift_by}")
   for who in "${order[@]}"; do
     case $who in
       ours) echo "{\"who\": \"ours\", \"run\": $(ours)}" ;;
       celluloid) echo "{\"who\": \"celluloid\", \"run\": $(celluloid_run)}" ;;
       mpv) echo "{\"who\": \"mpv\", \"run\": $(mpv_run)}" ;;
+      bare) echo "{\"who\": \"bare\", \"run\": $(bare)}" ;;
       # The driver's last line is the scenario's answer (log lines come first).
       marks) run=$(ours_marks) && echo "{\"who\": \"marks\", \"run\": $run, \"page\": $(tail -n 1 "$work/marks.json")}" ;;
     esac >>"$work/startup.jsonl"
@@ -90,6 +96,7 @@ if [[ $PARTS == *memory* ]]; then
 for round in $(seq 1 "$MEMORY_ROUNDS"); do
   echo "{\"who\": \"ours idle\", \"run\": $("$WATCH" --bar $BAR --pss-after 5 --timeout 60 -- sh -c "exec '$PROGRAM' >/dev/null 2>&1")}" >>"$work/memory.jsonl"
   echo "{\"who\": \"ours playing\", \"run\": $(ours_playing --pss-after 5)}" >>"$work/memory.jsonl"
+  echo "{\"who\": \"bare WebKit idle\", \"run\": $("$WATCH" --bar $BAR --pss-after 5 --timeout 60 -- sh -c "exec '$BARE' >/dev/null 2>&1")}" >>"$work/memory.jsonl"
   echo "{\"who\": \"celluloid playing\", \"run\": $(celluloid_run --pss-after 5)}" >>"$work/memory.jsonl"
   echo "{\"who\": \"mpv playing\", \"run\": $(mpv_run --pss-after 5)}" >>"$work/memory.jsonl"
 done
