@@ -7,13 +7,24 @@ function describeTarget(target) {
 }
 
 // Waits until a selector matches (returns the element) or a predicate
-// returns something truthy (returns that value).
+// returns something truthy (returns that value). A predicate that throws
+// has not come true yet (say, the element it reads is not there yet); the
+// last error is told when the time is up.
 async function waitFor(target, timeout = 5000) {
   const deadline = Date.now() + timeout
+  let lastError = null
   for (;;) {
-    const found = typeof target === 'string' ? document.querySelector(target) : await target()
+    let found = null
+    try {
+      found = typeof target === 'string' ? document.querySelector(target) : await target()
+    } catch (error) {
+      lastError = error
+    }
     if (found) return found
-    if (Date.now() > deadline) throw new Error(`waitFor timed out: ${describeTarget(target)}`)
+    if (Date.now() > deadline) {
+      const because = lastError ? ` (last error: ${lastError.message})` : ''
+      throw new Error(`waitFor timed out: ${describeTarget(target)}${because}`)
+    }
     await sleep(50)
   }
 }

@@ -22,7 +22,7 @@ row.click()
 await click('.control-playlist')
 await waitFor(() => video().currentTime > 0.2, 15000).catch((error) => {
   const v = video()
-  throw new Error(`${error.message}: src ${v.src} paused ${v.paused} ready ${v.readyState} network ${v.networkState} error ${v.error?.message} t ${v.currentTime}`)
+  throw new Error(`${error.message}: src ${v?.src} paused ${v?.paused} ready ${v?.readyState} network ${v?.networkState} error ${v?.error?.message} t ${v?.currentTime}`)
 })
 
 // One double-click: one toggle of the window, and the bar makes way.

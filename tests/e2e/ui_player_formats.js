@@ -27,7 +27,7 @@ for (const clip of clips) {
   started[clip.file_path] = await waitFor(() => currentTime() > 0.3 && Math.round(currentTime() * 100) / 100, 15000)
     .catch((error) => {
       const v = video()
-      throw new Error(`${error.message}: src ${v.src} muted ${v.muted} paused ${v.paused} ready ${v.readyState} network ${v.networkState} error ${v.error?.message} t ${v.currentTime}`)
+      throw new Error(`${error.message}: src ${v?.src} muted ${v?.muted} paused ${v?.paused} ready ${v?.readyState} network ${v?.networkState} error ${v?.error?.message} t ${v?.currentTime}`)
     })
   if (clip === clips[0]) {
     await click('.control-playlist') // close the panel for the picture

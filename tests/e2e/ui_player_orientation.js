@@ -23,7 +23,10 @@ async function pick(clip) {
   row.click()
   await click('.control-playlist')
   await waitFor(() => playingFile() === clip.file_path)
-  await waitFor(() => video().currentTime > 0.1, 15000)
+  await waitFor(() => video().currentTime > 0.1, 15000).catch((error) => {
+    const v = video()
+    throw new Error(`${error.message}: src ${v?.src} paused ${v?.paused} ready ${v?.readyState} network ${v?.networkState} error ${v?.error?.message} t ${v?.currentTime}`)
+  })
 }
 
 await pick(byTitle('portrait'))

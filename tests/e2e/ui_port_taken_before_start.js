@@ -32,6 +32,6 @@ const video = () => document.querySelector('#player video')
 await waitFor(() => video()?.src.includes(`:${freePort}/`), 5000)
 await waitFor(() => video().currentTime > 0.3, 15000).catch((error) => {
   const v = video()
-  throw new Error(`${error.message}: src ${v.src} paused ${v.paused} ready ${v.readyState} network ${v.networkState} error ${v.error?.message} t ${v.currentTime}`)
+  throw new Error(`${error.message}: src ${v?.src} paused ${v?.paused} ready ${v?.readyState} network ${v?.networkState} error ${v?.error?.message} t ${v?.currentTime}`)
 })
 return { heldPort, freePort }
