@@ -95,8 +95,9 @@ for (const who of groups) {
   console.log(`  ${who.padEnd(20)} ${median(xs).toFixed(0).padStart(5)}   ${spread(xs).padStart(13)}   n=${xs.length}   (mean per process: ${parts.join(', ')})`)
 }
 console.log('\nRatios of medians')
-for (const ours of ['ours idle', 'ours playing', 'bare WebKit idle'])
+for (const ours of ['ours idle', 'ours playing', 'bare WebKit idle', 'bare WebKit playing'])
   for (const reference of ['celluloid playing', 'mpv playing'])
     if (totals[ours] && totals[reference]) console.log(`  ${ours} / ${reference}: ${(totals[ours] / totals[reference]).toFixed(2)}`)
-if (totals['ours idle'] && totals['bare WebKit idle'])
-  console.log(`  ours idle / bare WebKit idle: ${(totals['ours idle'] / totals['bare WebKit idle']).toFixed(2)}`)
+for (const state of ['idle', 'playing'])
+  if (totals[`ours ${state}`] && totals[`bare WebKit ${state}`])
+    console.log(`  ours ${state} / bare WebKit ${state}: ${(totals[`ours ${state}`] / totals[`bare WebKit ${state}`]).toFixed(2)}`)

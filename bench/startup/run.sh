@@ -9,7 +9,7 @@
 #     WebKit view tuned as ours, painting a one-line page in the bar's colour;
 #   - the PSS of the whole process tree: ours idle with 1,000 clips and ours
 #     playing the 720p clip, beside Celluloid and mpv playing it, and the
-#     bare WebKit window's idle.
+#     bare WebKit window idle and playing the clip in a page of its own.
 # Prints medians with their spread (min-max) and ratios of medians.
 #   bash bench/startup/run.sh BUILD_DIR
 # PARTS=startup or PARTS=memory runs one half; RESULTS_DIR keeps the raw
@@ -93,10 +93,18 @@ echo "load after start-up runs: $(uptime)"
 fi
 
 if [[ $PARTS == *memory* ]]; then
+# The bare window's page that only plays the clip, muted (there is no sound
+# card here for any player), from a loopback web server as ours streams it.
+cat >"$work/clips/play.html" <<EOF
+<!doctype html><html><body style="margin:0;background:#000"><video src="clip-720p.mp4" autoplay muted loop style="width:100%;height:100vh"></video></body></html>
+EOF
+play_port=$((20000 + RANDOM % 20000))
+python3 -m http.server "$play_port" --bind 127.0.0.1 --directory "$work/clips" >/dev/null 2>&1 & pids+=($!)
 for round in $(seq 1 "$MEMORY_ROUNDS"); do
   echo "{\"who\": \"ours idle\", \"run\": $("$WATCH" --bar $BAR --pss-after 5 --timeout 60 -- sh -c "exec '$PROGRAM' >/dev/null 2>&1")}" >>"$work/memory.jsonl"
   echo "{\"who\": \"ours playing\", \"run\": $(ours_playing --pss-after 5)}" >>"$work/memory.jsonl"
   echo "{\"who\": \"bare WebKit idle\", \"run\": $("$WATCH" --bar $BAR --pss-after 5 --timeout 60 -- sh -c "exec '$BARE' >/dev/null 2>&1")}" >>"$work/memory.jsonl"
+  echo "{\"who\": \"bare WebKit playing\", \"run\": $("$WATCH" --video --pss-after 5 --timeout 60 -- sh -c "exec '$BARE' 'http://127.0.0.1:$play_port/play.html' >/dev/null 2>&1")}" >>"$work/memory.jsonl"
   echo "{\"who\": \"celluloid playing\", \"run\": $(celluloid_run --pss-after 5)}" >>"$work/memory.jsonl"
   echo "{\"who\": \"mpv playing\", \"run\": $(mpv_run --pss-after 5)}" >>"$work/memory.jsonl"
 done
