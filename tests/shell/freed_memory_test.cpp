@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/support/main_loop.h"
+
 namespace tessel {
 namespace {
 
@@ -38,17 +40,6 @@ std::vector<char*> holdFreedPages() {
     return kept;
 }
 
-// Runs the main loop until `done` or `ms` have passed.
-template <typename Done>
-void runLoopFor(gint64 ms, Done done) {
-    const gint64 until = g_get_monotonic_time() + ms * 1000;
-    while (!done() && g_get_monotonic_time() < until) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(5 * 1000);
-    }
-}
-
 TEST(FreedMemory, ThePagesFreedDuringStartUpGoBackOnceThePageHasLoadedAndSettled) {
     if (!gtk_init_check()) GTEST_SKIP() << "no display";
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
@@ -63,11 +54,11 @@ TEST(FreedMemory, ThePagesFreedDuringStartUpGoBackOnceThePageHasLoadedAndSettled
                      }),
                      &loaded);
     webkit_web_view_load_html(view, "<p>clip</p>", nullptr);
-    runLoopFor(30000, [&] { return loaded; });
+    testing::runMainLoopUntil([&] { return loaded; }, 30000);
     ASSERT_TRUE(loaded);
     EXPECT_GT(residentBytes(), held - 16 * 1024 * 1024) << "handed back before the page settled";
 
-    runLoopFor(600, [] { return false; });
+    testing::runMainLoopUntil([] { return false; }, 600);
     EXPECT_LT(residentBytes(), held - 32 * 1024 * 1024);
 
     for (char* block : kept) free(block);

@@ -6,13 +6,14 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/support/main_loop.h"
+
 namespace tessel {
 namespace {
 
 // Runs the default context until `done` or a few seconds have passed.
 void iterateUntil(const std::atomic<bool>& done) {
-    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-    while (!done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    testing::runMainLoopUntil([&] { return done.load(); }, 5000);
 }
 
 TEST(MainThread, WorkFromAWorkerRunsOnTheMainThreadEvenWhileNoLoopRuns) {
