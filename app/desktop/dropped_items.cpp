@@ -27,7 +27,9 @@ DropVerdict judgeDroppedUris(const std::vector<std::string>& uris) {
         return {Kind::NotLocal, {}};
     }
     DropVerdict verdict{Kind::NotFolder, {}};
-    if (g_file_test(path, G_FILE_TEST_IS_DIR)) verdict = {Kind::Folder, path};
+    if (g_file_test(path, G_FILE_TEST_IS_DIR))
+        verdict = g_utf8_validate(path, -1, nullptr) ? DropVerdict{Kind::Folder, path}
+                                                     : DropVerdict{Kind::NameNotUtf8, {}};
     g_free(path);
     return verdict;
 }
@@ -50,6 +52,8 @@ std::string dropProblemName(DropVerdict::Kind kind) {
             return "several";
         case DropVerdict::Kind::NotLocal:
             return "not-local";
+        case DropVerdict::Kind::NameNotUtf8:
+            return "name-not-utf8";
         default:
             return "not-folder";
     }

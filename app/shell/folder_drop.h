@@ -13,7 +13,7 @@ namespace tessel {
 // the window. The window takes such drops before the web view, which
 // never navigates to them. The page gets the event "folder-dropped" with
 // {"folder": PATH} for one local folder, else {"problem": "not-folder" |
-// "several" | "not-local"}. Main thread only.
+// "several" | "not-local" | "name-not-utf8"}. Main thread only.
 void acceptFolderDrops(GtkWindow* window, EventSink& events);
 
 // What a drop of these addresses does; also the road of a drop that a test

@@ -52,6 +52,34 @@ TEST(DroppedItems, OneLocalFolderIsTakenOtherDropsAreRefused) {
     }
 }
 
+// A name that is not UTF-8 would reach the page and the settings file as
+// other text (U+FFFD for each odd byte): a folder that does not exist.
+TEST(DroppedItems, FolderNamedInOtherBytesThanUtf8IsRefused) {
+    testing::TempDir temp;
+    const std::string odd = temp.path() + "/clips \xff\xfe latin1 caf\xe9";
+    std::filesystem::create_directory(odd);
+    std::filesystem::create_directory(odd + "/inside");
+    ASSERT_TRUE(std::filesystem::is_directory(odd));
+    const std::string oddUri = "file://" + temp.path() + "/clips%20%FF%FE%20latin1%20caf%E9";
+
+    for (const std::string& uri : {oddUri, oddUri + "/", oddUri + "/inside"}) {
+        DropVerdict verdict = judgeDroppedUris({uri});
+        EXPECT_EQ(verdict.kind, Kind::NameNotUtf8) << uri;
+        EXPECT_EQ(verdict.folder, "") << uri;
+    }
+    // A file or nothing under such a name is refused as before.
+    std::ofstream(odd + "/a.mp4") << "x";
+    EXPECT_EQ(judgeDroppedUris({oddUri + "/a.mp4"}).kind, Kind::NotFolder);
+    EXPECT_EQ(judgeDroppedUris({oddUri + "/gone"}).kind, Kind::NotFolder);
+    // Characters outside ASCII in UTF-8 are taken as they are.
+    const std::string wide = temp.path() + "/视频 café";
+    std::filesystem::create_directory(wide);
+    DropVerdict verdict =
+        judgeDroppedUris({"file://" + temp.path() + "/%E8%A7%86%E9%A2%91%20caf%C3%A9"});
+    EXPECT_EQ(verdict.kind, Kind::Folder);
+    EXPECT_EQ(verdict.folder, wide);
+}
+
 TEST(DroppedItems, UriListLinesWithoutCommentsOrBlanks) {
     EXPECT_EQ(parseUriList("# from a file manager\r\nfile:///a\r\n\r\nfile:///b\n"),
               (std::vector<std::string>{"file:///a", "file:///b"}));
@@ -62,6 +90,7 @@ TEST(DroppedItems, ProblemNamesForThePage) {
     EXPECT_EQ(dropProblemName(Kind::NotFolder), "not-folder");
     EXPECT_EQ(dropProblemName(Kind::Several), "several");
     EXPECT_EQ(dropProblemName(Kind::NotLocal), "not-local");
+    EXPECT_EQ(dropProblemName(Kind::NameNotUtf8), "name-not-utf8");
 }
 
 }  // namespace
