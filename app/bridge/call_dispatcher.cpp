@@ -25,8 +25,9 @@ Result<CallRequest> parseCallRequest(const nlohmann::json& message) {
     return R::ok(std::move(request));
 }
 
-CallDispatcher::CallDispatcher(const ServiceRegistry& registry)
-    : registry_(registry), pool_("tessel-call") {}
+CallDispatcher::CallDispatcher(const ServiceRegistry& registry, WorkerPoolLimits limits,
+                               ThreadStarter starter)
+    : registry_(registry), pool_("tessel-call", limits, std::move(starter)) {}
 
 CallDispatcher::~CallDispatcher() = default;
 
@@ -34,24 +35,37 @@ void CallDispatcher::dispatch(CallRequest request, Answer answer, PieceTaker pie
     {
         std::lock_guard guard(lock_);
         if (!inFlight_.insert(request.id).second) {
-            pool_.submit([answer = std::move(answer), id = request.id] {
-                answer(CallOutcome::failure("call id already in flight: " + id));
-            });
+            answer(CallOutcome::failure("call id already in flight: " + request.id));
             return;
         }
     }
-    pool_.submit([this, request = std::move(request), answer = std::move(answer),
-                  pieces = std::move(pieces)]() mutable {
-        CallOutcome outcome = registry_.call(request.service, request.method, request.args, pieces);
-        bool wasCancelled;
+    const std::string id = request.id;
+    // Shared so that a call the pool refuses can still be answered here.
+    auto call = std::make_shared<PendingCall>(
+        PendingCall{std::move(request), std::move(answer), std::move(pieces)});
+    std::function<void()> job = [this, call] { run(*call); };
+    if (Error refused = pool_.submit(std::move(job))) {
         {
             std::lock_guard guard(lock_);
-            inFlight_.erase(request.id);
-            wasCancelled = cancelled_.erase(request.id) > 0;
+            inFlight_.erase(id);
+            cancelled_.erase(id);
         }
-        if (!wasCancelled) answer(std::move(outcome));
-        answer = nullptr;
-    });
+        call->answer(CallOutcome::failure("cannot take the call: " + *refused));
+    }
+}
+
+void CallDispatcher::run(PendingCall& call) {
+    CallOutcome outcome =
+        registry_.call(call.request.service, call.request.method, call.request.args, call.pieces);
+    bool wasCancelled;
+    {
+        std::lock_guard guard(lock_);
+        inFlight_.erase(call.request.id);
+        wasCancelled = cancelled_.erase(call.request.id) > 0;
+    }
+    if (!wasCancelled) call.answer(std::move(outcome));
+    call.answer = nullptr;
+    call.pieces = nullptr;
 }
 
 void CallDispatcher::cancel(const std::string& id) {

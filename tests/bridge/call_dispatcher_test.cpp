@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <latch>
 #include <mutex>
@@ -199,6 +202,88 @@ TEST(Dispatcher, SecondCallWithAnIdInFlightFailsWithoutRunning) {
     gate.open();
     EXPECT_EQ(first.get_future().get().resultJson, "true");
     EXPECT_EQ(runs, 1);
+}
+
+// Threads of this process, as the system counts them.
+size_t threadsNow() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+TEST(Dispatcher, ThousandsOfHeldCallsWaitForABoundedSetOfWorkersAndAllComplete) {
+    ServiceRegistry registry;
+    Gate gate;
+    std::atomic<int> started{0};
+    registry.add("Test", "Hold", [&]() {
+        ++started;
+        return gate.waitOpen(60s);
+    });
+    const size_t threadsBefore = threadsNow();
+    CallDispatcher dispatcher(registry);
+    constexpr int kCalls = 2000;
+    std::atomic<int> answered{0};
+    std::atomic<int> failed{0};
+    std::promise<void> allAnswered;
+    for (int i = 0; i < kCalls; ++i)
+        dispatcher.dispatch(request(std::to_string(i), "Hold"), [&](CallOutcome o) {
+            if (o.error || o.resultJson != "true") ++failed;
+            if (++answered == kCalls) allAnswered.set_value();
+        });
+    for (int i = 0; i < 500 && started < 32; ++i) std::this_thread::sleep_for(10ms);
+    const size_t threadsHeld = threadsNow();
+    EXPECT_LE(threadsHeld - threadsBefore, tessel::WorkerPoolLimits{}.maxThreads);
+    EXPECT_LT(started, kCalls);
+    gate.open();
+    EXPECT_EQ(allAnswered.get_future().wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(started, kCalls);
+}
+
+TEST(Dispatcher, ACallNoWorkerCanTakeIsAnsweredWithAnErrorAndItsIdIsFreeAgain) {
+    ServiceRegistry registry;
+    Gate gate;
+    std::promise<void> blocking;
+    registry.add("Test", "Block", [&]() {
+        blocking.set_value();
+        return gate.waitOpen(10s);
+    });
+    registry.add("Test", "Quick", []() { return 1; });
+    CallDispatcher dispatcher(registry, tessel::WorkerPoolLimits{1, 1, 10s, 1});
+    std::promise<CallOutcome> blocked, queued, refused;
+    dispatcher.dispatch(request("a", "Block"), [&](CallOutcome o) { blocked.set_value(o); });
+    blocking.get_future().wait();
+    dispatcher.dispatch(request("b", "Quick"), [&](CallOutcome o) { queued.set_value(o); });
+    dispatcher.dispatch(request("c", "Quick"), [&](CallOutcome o) { refused.set_value(o); });
+    auto refusal = refused.get_future();
+    ASSERT_EQ(refusal.wait_for(0s), std::future_status::ready) << "answered on the calling thread";
+    EXPECT_EQ(refusal.get().error, Error("cannot take the call: too many waiting (1)"));
+    gate.open();
+    EXPECT_EQ(blocked.get_future().get().resultJson, "true");
+    EXPECT_EQ(queued.get_future().get().resultJson, "1");
+    std::promise<CallOutcome> again;
+    dispatcher.dispatch(request("c", "Quick"), [&](CallOutcome o) { again.set_value(o); });
+    EXPECT_EQ(again.get_future().get().resultJson, "1");
+}
+
+// Under a task limit that leaves no thread to start, as an unprivileged
+// user, a call is answered with an error and the process carries on.
+TEST(Dispatcher, NoThreadLeftUnderATaskLimitGivesAnErrorAnswerNotAnAbort) {
+    const std::string command =
+        std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups ") +
+        "prlimit --nproc=1 " + TESSEL_THREAD_LIMIT_CHILD + " 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    std::array<char, 256> buffer;
+    while (fgets(buffer.data(), buffer.size(), child)) output += buffer.data();
+    const int status = pclose(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << ": " << output;
+    EXPECT_EQ(output,
+              "cannot take the call: cannot start a thread: Resource temporarily unavailable\n"
+              "carried on\n");
 }
 
 }  // namespace
