@@ -10,6 +10,7 @@
 #include "app/shell/interface_files.h"
 #include "app/shell/main_thread.h"
 #include "app/shell/reply_pieces.h"
+#include "app/shell/script_replies.h"
 #include "core/gobject_ptr.h"
 
 namespace tessel {
@@ -93,16 +94,34 @@ class CallInFlight {
     bool answered_ = false;
 };
 
+// How often answers held for the page are looked at, to drop those it no
+// longer asks for.
+constexpr guint kIdleAnswerSweepSeconds = 5;
+
 // What the bridge keeps between messages. Main thread only; shared with the
 // hand-overs queued for it, which may run after the bridge is gone.
-struct BridgeCalls {
+struct BridgeCalls : std::enable_shared_from_this<BridgeCalls> {
     HeldAnswers held;
     // Calls whose results are still being worked on, by id.
     std::unordered_map<std::string, std::weak_ptr<CallInFlight>> running;
 
+    BridgeCalls() = default;
+    BridgeCalls(const BridgeCalls&) = delete;
+    BridgeCalls& operator=(const BridgeCalls&) = delete;
+    ~BridgeCalls() {
+        if (sweep_) g_source_remove(sweep_);
+    }
+
     void forget(const CallInFlight& call) {
         auto found = running.find(call.id);
         if (found != running.end() && found->second.lock().get() == &call) running.erase(found);
+    }
+
+    // The call's pieces are no longer held (the page cancelled them, or let
+    // them lie): its writer stops at its next piece.
+    void stopWriting(CallInFlight& call) {
+        call.dropped = true;
+        forget(call);
     }
 
     // A piece written while the worker goes on writing: never the last.
@@ -110,9 +129,10 @@ struct BridgeCalls {
         if (call.dropped) return;
         if (!call.answered()) {
             call.answerPieces(held, {TextSlice::whole(std::move(piece))}, false);
+            sweepWhileHeld();
             return;
         }
-        held.add(call.id, TextSlice::whole(std::move(piece)), false);
+        if (!held.add(call.id, TextSlice::whole(std::move(piece)), false)) stopWriting(call);
     }
 
     void finished(CallInFlight& call, CallOutcome outcome, const std::vector<std::size_t>& starts) {
@@ -120,6 +140,7 @@ struct BridgeCalls {
         if (call.dropped) return;
         if (!call.answered()) {
             call.answerWhole(held, std::move(outcome), starts);
+            sweepWhileHeld();
             return;
         }
         // The first pieces went out: the page learns the end with its next
@@ -145,6 +166,27 @@ struct BridgeCalls {
         running.clear();
         held.dropAll(reason);
     }
+
+  private:
+    // Drops the answers the page no longer asks for, every few seconds
+    // while any is held.
+    void sweepWhileHeld() {
+        if (sweep_ || held.heldCalls() == 0) return;
+        sweep_ = g_timeout_add_seconds_full(
+            G_PRIORITY_DEFAULT, kIdleAnswerSweepSeconds,
+            [](gpointer data) -> gboolean {
+                auto calls = static_cast<std::weak_ptr<BridgeCalls>*>(data)->lock();
+                if (!calls) return G_SOURCE_REMOVE;
+                calls->held.dropIdle();
+                if (calls->held.heldCalls() > 0) return G_SOURCE_CONTINUE;
+                calls->sweep_ = 0;
+                return G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr<BridgeCalls>(weak_from_this()),
+            [](gpointer data) { delete static_cast<std::weak_ptr<BridgeCalls>*>(data); });
+    }
+
+    guint sweep_ = 0;
 };
 
 bool showsInterfacePage(WebKitWebView* view) {
@@ -195,7 +237,8 @@ void WebCallBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         return;
     }
     if (parsed.is_object() && parsed.contains("next")) {
-        calls_->held.takeNext(callId(parsed["next"]), jsc_value_get_context(message), reply);
+        calls_->held.takeNext(callId(parsed["next"]), std::make_unique<ScriptPieceRequest>(
+                                                          jsc_value_get_context(message), reply));
         return;
     }
     if (parsed.is_object() && parsed.contains("subscribed")) {
