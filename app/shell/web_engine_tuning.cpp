@@ -1,15 +1,6 @@
 #include "app/shell/web_engine_tuning.h"
 
-#include <filesystem>
-
 namespace tessel {
-
-bool hasGpuRenderNode() {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
-        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
-    return false;
-}
 
 void tuneWebContext(WebKitWebContext* context) {
     // Our page and its files come from memory, clips from the loopback
@@ -20,11 +11,13 @@ void tuneWebContext(WebKitWebContext* context) {
 void tuneWebSettings(WebKitSettings* settings) {
     // There is no going back to an earlier page: keep none in memory.
     webkit_settings_set_enable_page_cache(settings, FALSE);
-    // Without a GPU, GL is emulated on the processor: compositing through it
-    // costs start-up time and memory and draws nothing better.
-    if (!hasGpuRenderNode())
-        webkit_settings_set_hardware_acceleration_policy(settings,
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Hardware acceleration stays on also without a GPU (GL then runs on
+    // Mesa's software rasteriser). Turned off, this engine draws the page
+    // without compositing until an element needs a layer of its own (a
+    // playing video, a tooltip); from then on only those layers reach the
+    // window, and the rest of the page stays the view's background colour.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 }
 
 }  // namespace tessel

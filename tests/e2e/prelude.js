@@ -83,5 +83,66 @@ function screenshot(name) {
   return call('TesselTest', 'Screenshot', name)
 }
 
+// Real hands and eyes, through the X server (x_window.sh): keys from the
+// keyboard, the pointer moved and clicked on the program's window, and what
+// X shows of the window. Page coordinates are window coordinates.
+async function xWindow(...args) {
+  const argv = ['bash', '-c', 'exec "$TESSEL_E2E_DIR/x_window.sh" "$@"', 'x_window', ...args.map(String)]
+  const result = await call('TesselTest', 'Command', argv)
+  if (result.status !== 0) throw new Error(`x_window ${args.join(' ')}: ${result.stderr.trim()}`)
+  return result.stdout.trim()
+}
+
+// Keys in xdotool's names: 'Escape', 'n', 'ctrl+q', 'shift+Right'.
+function realKey(...keys) {
+  return xWindow('key', ...keys)
+}
+
+function centreOf(element) {
+  const box = element.getBoundingClientRect()
+  return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)]
+}
+
+// Clicks a point, or the centre of the element a selector finds.
+async function realClick(target, count = 1) {
+  const [x, y] = Array.isArray(target) ? target : centreOf(await waitFor(target))
+  await xWindow('click', x, y, count)
+  await sleep(100)
+}
+
+async function realHover(target) {
+  const [x, y] = Array.isArray(target) ? target : centreOf(await waitFor(target))
+  await xWindow('move', x, y)
+}
+
+// A screenshot of the window as X shows it, measured over the region of an
+// element or of [x, y, width, height] (the whole window by default):
+// { shot, backgroundShare (0..1 of pixels in the window colour #1B2636),
+//   chroma (mean colourfulness: a playing test clip ~0.4, dark screens
+//   below 0.1), mean: [r, g, b] }.
+async function look(name, region) {
+  let box = []
+  if (typeof region === 'string') {
+    const r = (await waitFor(region)).getBoundingClientRect()
+    box = [r.left, r.top, r.width, r.height].map(Math.round)
+  } else if (region) {
+    box = region
+  }
+  return JSON.parse(await xWindow('look', name, ...box))
+}
+
+// Waits until what X shows passes the check; the last look is told on time-out.
+async function waitForLook(name, check, region, timeout = 8000) {
+  let last = null
+  try {
+    return await waitFor(async () => {
+      last = await look(name, region)
+      return check(last) && last
+    }, timeout)
+  } catch (error) {
+    throw new Error(`${error.message}: last look ${JSON.stringify(last)}`)
+  }
+}
+
 // The scenario starts once the page's runtime has loaded.
 await waitFor(() => window.__tessel && document.readyState === 'complete', 30000)

@@ -13,6 +13,8 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 shots=${TESSEL_E2E_SCREENSHOTS:-$home/screenshots}
 mkdir -p "$shots"
+# Real input and pixels (x_window.sh) find themselves and the shots here.
+export TESSEL_E2E_DIR=$(cd "$(dirname "$0")" && pwd) TESSEL_E2E_SHOTS=$shots
 prepare=${scenario%.js}.prepare.sh
 if [[ -f $prepare ]]; then
   TESSEL_E2E_SCREENSHOTS=$shots bash "$prepare" "$home" "$driver" || {

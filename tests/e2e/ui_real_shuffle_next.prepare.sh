@@ -1,0 +1,9 @@
+# Three clips of two containers, long enough to play through the presses.
+set -eu
+source "$(dirname "$0")/clips.sh"
+clips=$1/clips
+mkdir -p "$clips"
+make_clip "$clips/a.mp4" 320x240 30
+make_clip "$clips/b.webm" 320x240 30
+make_clip "$clips/c.mp4" 320x240 30
+write_settings "$1" "$clips" en

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Real input and real pixels for window scenarios: what a person's keyboard,
+# pointer and eyes meet, through the X server rather than inside the page.
+# Run by the driver (TesselTest.Command), so the program's window is the one
+# its parent process shows. Screenshots go to $TESSEL_E2E_SHOTS.
+#
+#   x_window.sh key KEY...             presses keys on the focused window
+#   x_window.sh move X Y               moves the pointer to window point X,Y
+#   x_window.sh click X Y [COUNT]      moves there and clicks (COUNT times)
+#   x_window.sh look NAME [X Y W H]    screenshot of the window as X shows
+#                                      it, measured over the region (whole
+#                                      window by default); prints JSON
+set -euo pipefail
+driver=$PPID
+background='#1B2636'
+
+window_id() {
+  local id
+  for _ in $(seq 50); do
+    id=$(xdotool search --onlyvisible --pid "$driver" 2>/dev/null | tail -1 || true)
+    [[ -n $id ]] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  echo "no visible window of process $driver" >&2
+  exit 1
+}
+
+# Keys go to the focused window, as from a keyboard: bring ours to the front.
+focus() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1"
+}
+
+id=$(window_id)
+command=$1
+shift
+case $command in
+  key)
+    focus "$id"
+    xdotool key --clearmodifiers "$@"
+    ;;
+  move)
+    xdotool mousemove --window "$id" "$1" "$2"
+    ;;
+  click)
+    focus "$id"
+    xdotool mousemove --window "$id" "$1" "$2" click --repeat "${3:-1}" --delay 80 1
+    ;;
+  look)
+    name=$1
+    shot=$TESSEL_E2E_SHOTS/$name.png
+    timeout 20 import -window "$id" "$shot"
+    read -r width height < <(identify -format '%w %h\n' "$shot")
+    region=${4:-$width}x${5:-$height}+${2:-0}+${3:-0}
+    part=$(mktemp --suffix=.png)
+    trap 'rm -f "$part"' EXIT
+    convert "$shot" -crop "$region" +repage "$part"
+    read -r w h < <(identify -format '%w %h\n' "$part")
+    differing=$(compare -metric AE -fuzz 3% "$part" -size "${w}x$h" "xc:$background" null: 2>&1 || true)
+    chroma=$(convert "$part" -colorspace HCL -channel G -separate -format '%[fx:mean]' info:)
+    mean=$(convert "$part" -resize 1x1\! -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)
+    printf '{"shot":"%s","width":%d,"height":%d,"backgroundShare":%s,"chroma":%s,"mean":[%s]}\n' \
+      "$shot" "$w" "$h" "$(awk -v d="${differing%% *}" -v n=$((w * h)) 'BEGIN { printf "%.4f", 1 - d / n }')" "$chroma" "$mean"
+    ;;
+  *)
+    echo "x_window.sh: unknown command $command" >&2
+    exit 64
+    ;;
+esac
