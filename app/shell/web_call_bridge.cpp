@@ -1,5 +1,7 @@
 #include "app/shell/web_call_bridge.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -97,6 +99,9 @@ class CallInFlight {
 // How often answers held for the page are looked at, to drop those it no
 // longer asks for.
 constexpr guint kIdleAnswerSweepSeconds = 5;
+// How long no long answer must be written or held before the memory its
+// pieces took goes back to the system.
+constexpr guint kQuietSecondsBeforeTrim = 2;
 
 // What the bridge keeps between messages. Main thread only; shared with the
 // hand-overs queued for it, which may run after the bridge is gone.
@@ -110,6 +115,7 @@ struct BridgeCalls : std::enable_shared_from_this<BridgeCalls> {
     BridgeCalls& operator=(const BridgeCalls&) = delete;
     ~BridgeCalls() {
         if (sweep_) g_source_remove(sweep_);
+        if (trim_) g_source_remove(trim_);
     }
 
     void forget(const CallInFlight& call) {
@@ -130,6 +136,7 @@ struct BridgeCalls : std::enable_shared_from_this<BridgeCalls> {
         if (!call.answered()) {
             call.answerPieces(held, {TextSlice::whole(std::move(piece))}, false);
             sweepWhileHeld();
+            returnFreedMemoryWhenQuiet();
             return;
         }
         if (!held.add(call.id, TextSlice::whole(std::move(piece)), false)) stopWriting(call);
@@ -141,6 +148,7 @@ struct BridgeCalls : std::enable_shared_from_this<BridgeCalls> {
         if (!call.answered()) {
             call.answerWhole(held, std::move(outcome), starts);
             sweepWhileHeld();
+            if (starts.size() > 1) returnFreedMemoryWhenQuiet();
             return;
         }
         // The first pieces went out: the page learns the end with its next
@@ -158,6 +166,7 @@ struct BridgeCalls : std::enable_shared_from_this<BridgeCalls> {
             running.erase(found);
         }
         held.drop(id, reason);
+        returnFreedMemoryWhenQuiet();
     }
 
     void dropAll(const std::string& reason) {
@@ -186,7 +195,37 @@ struct BridgeCalls : std::enable_shared_from_this<BridgeCalls> {
             [](gpointer data) { delete static_cast<std::weak_ptr<BridgeCalls>*>(data); });
     }
 
+    // Whether a long answer is being written or waits to be taken.
+    bool busyWithLongAnswers() {
+        if (held.heldCalls() > 0) return true;
+        for (auto& [id, weak] : running)
+            if (auto call = weak.lock(); call && call->written) return true;
+        return false;
+    }
+
+    // The pieces of long answers are strings of a megabyte made on the
+    // workers. Once freed, glibc keeps them in the workers' arenas (its
+    // mmap threshold grows past their size after the first is freed): a
+    // storm of cancelled or unanswered lists left hundreds of megabytes
+    // held for good. Once the bridge is quiet, the free pages go back.
+    void returnFreedMemoryWhenQuiet() {
+        if (trim_) return;
+        trim_ = g_timeout_add_seconds_full(
+            G_PRIORITY_LOW, kQuietSecondsBeforeTrim,
+            [](gpointer data) -> gboolean {
+                auto calls = static_cast<std::weak_ptr<BridgeCalls>*>(data)->lock();
+                if (!calls) return G_SOURCE_REMOVE;
+                if (calls->busyWithLongAnswers()) return G_SOURCE_CONTINUE;
+                calls->trim_ = 0;
+                malloc_trim(0);
+                return G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr<BridgeCalls>(weak_from_this()),
+            [](gpointer data) { delete static_cast<std::weak_ptr<BridgeCalls>*>(data); });
+    }
+
     guint sweep_ = 0;
+    guint trim_ = 0;
 };
 
 bool showsInterfacePage(WebKitWebView* view) {
