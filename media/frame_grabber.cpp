@@ -18,6 +18,13 @@ namespace {
 // decoder must not hold a worker for good.
 constexpr GstClockTime kStepTimeout = 8 * GST_SECOND;
 constexpr double kFramePosition = 0.10;
+// Pictures past 8K are refused from their announced size, before a decoder
+// allocates anything: a tiny file may claim gigabytes of pixels.
+constexpr gint64 kMaxFrameSide = 16384;
+constexpr gint64 kMaxFramePixels = 7680 * 4320;
+// A decoder left to itself starts a thread per core; a background picture
+// needs few, and each thread reserves address space.
+constexpr int kDecoderThreads = 2;
 
 void initGStreamerOnce() {
     static std::once_flag once;
@@ -50,11 +57,56 @@ struct SampleUnref {
 };
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
 
-// Sound and subtitles are left undecoded: only the picture is wanted.
-gboolean decodeOnlyPictures(GstElement*, GstPad*, GstCaps* caps, gpointer) {
-    const char* name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-    return !(g_str_has_prefix(name, "audio/") || g_str_has_prefix(name, "text/") ||
-             g_str_has_prefix(name, "subpicture/") || g_str_has_prefix(name, "application/x-ss"));
+bool sizeIsSane(const GstStructure* structure) {
+    gint width = 0;
+    gint height = 0;
+    if (!gst_structure_get_int(structure, "width", &width) ||
+        !gst_structure_get_int(structure, "height", &height)) {
+        return true;  // not announced here; checked again on the raw caps
+    }
+    return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
+           static_cast<gint64>(width) * height <= kMaxFramePixels;
+}
+
+void failTooLarge(GstElement* element) {
+    GST_ELEMENT_ERROR(element, STREAM, DECODE, ("the picture is too large"), (nullptr));
+}
+
+// Sound and subtitles are left undecoded: only the picture is wanted. A
+// stream that announces an absurd frame size is not decoded at all.
+gboolean decodeOnlyPictures(GstElement* decoder, GstPad*, GstCaps* caps, gpointer) {
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    const char* name = gst_structure_get_name(structure);
+    if (g_str_has_prefix(name, "audio/") || g_str_has_prefix(name, "text/") ||
+        g_str_has_prefix(name, "subpicture/") || g_str_has_prefix(name, "application/x-ss")) {
+        return FALSE;
+    }
+    if (!sizeIsSane(structure)) {
+        failTooLarge(decoder);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The raw frames' size, for streams whose compressed caps did not tell it:
+// refused before the first frame reaches the converter.
+GstPadProbeReturn checkRawSize(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    if (caps == nullptr || gst_caps_is_empty(caps) || sizeIsSane(gst_caps_get_structure(caps, 0))) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstPtr<GstElement> owner(gst_pad_get_parent_element(pad));
+    if (owner) failTooLarge(owner.get());
+    return GST_PAD_PROBE_DROP;
+}
+
+void limitDecoderThreads(GstBin*, GstBin*, GstElement* element, gpointer) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads")) {
+        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
+    }
 }
 
 void linkPicturePad(GstElement*, GstPad* pad, gpointer convert) {
@@ -156,6 +208,13 @@ Result<ClipFrame> grabClipFrame(const std::string& path, int maxEdge) {
     g_signal_connect(decoder, "autoplug-continue", G_CALLBACK(decodeOnlyPictures), nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(linkPicturePad), convert);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(failWithoutPicture), convert);
+    g_signal_connect(pipeline.get(), "deep-element-added", G_CALLBACK(limitDecoderThreads),
+                     nullptr);
+    {
+        GstPtr<GstPad> convertSink(gst_element_get_static_pad(convert, "sink"));
+        gst_pad_add_probe(convertSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, checkRawSize,
+                          nullptr, nullptr);
+    }
 
     if (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         if (Error error = waitForPicture(pipeline.get())) return Result<ClipFrame>::fail(*error);

@@ -19,7 +19,11 @@ struct ClipFrame {
 // Decodes the clip at `path` with GStreamer and takes the frame at about a
 // tenth of its length (past the black of a fade-in), scaled down to fit in a
 // square of `maxEdge` pixels (never up). Fails with a short text when the
-// file holds no decodable picture; never waits longer than a few seconds.
+// file holds no decodable picture or announces frames larger than 8K (told
+// from the stream's caps, before anything is decoded); never waits longer
+// than a few seconds per step. Decoders may still crash or blow up on a
+// hostile file: the program calls this only in a child process
+// (isolated_frame_grabber.h).
 Result<ClipFrame> grabClipFrame(const std::string& path, int maxEdge);
 
 }  // namespace tessel
