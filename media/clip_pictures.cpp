@@ -8,7 +8,6 @@
 #include "core/gobject_ptr.h"
 #include "media/clip_location.h"
 #include "media/clip_url.h"
-#include "media/frame_grabber.h"
 
 namespace tessel {
 
@@ -70,13 +69,21 @@ std::string buildClipPictureUrl(int port, const std::string& filePath, Thumbnail
 }
 
 ClipPictures::ClipPictures(const Config& config, EventSink& events,
-                           std::function<std::string()> cacheRoot, unsigned threads)
+                           std::function<std::string()> cacheRoot, unsigned threads,
+                           std::string frameHelper, FrameLimits limits)
     : config_(config),
       events_(events),
       cacheRoot_(std::move(cacheRoot)),
+      grabber_(std::move(frameHelper), limits),
       pool_(threads, "tessel-pictures", kWorkerNiceness) {}
 
-void ClipPictures::stop() { pool_.stop(); }
+ClipPictures::~ClipPictures() { stop(); }
+
+void ClipPictures::stop() {
+    // The children first: the workers waiting on them then end at once.
+    grabber_.stop();
+    pool_.stop();
+}
 
 std::optional<ClipPictures::Clip> ClipPictures::findClip(const std::string& filePath) const {
     auto path = clipPathInsideFolder(config_.videoPath(), filePath);
@@ -91,16 +98,43 @@ std::optional<ClipPictures::Clip> ClipPictures::findClip(const std::string& file
     return clip;
 }
 
-std::optional<long long> ClipPictures::knownDuration(const Clip& clip) {
-    std::lock_guard guard(durationsLock_);
-    auto found = durations_.find({clip.path, static_cast<long long>(clip.info.st_mtime)});
-    if (found == durations_.end()) return std::nullopt;
-    return found->second;
+std::optional<long long> ClipPictures::knownDuration(const Clip& clip) const {
+    return durations_.find({clip.path, static_cast<long long>(clip.info.st_mtime)});
 }
 
 void ClipPictures::rememberDuration(const Clip& clip, long long seconds) {
-    std::lock_guard guard(durationsLock_);
-    durations_[{clip.path, static_cast<long long>(clip.info.st_mtime)}] = seconds;
+    durations_.remember({clip.path, static_cast<long long>(clip.info.st_mtime)}, seconds);
+}
+
+bool ClipPictures::failedBefore(const std::string& root, const Clip& clip,
+                                ThumbnailSize size) const {
+    if (failures_.find({clip.path, static_cast<long long>(clip.info.st_mtime), size})) return true;
+    return isCurrent(readThumbnailKeys(failRecordPathFor(root, clip.uri)), clip.path, clip.info);
+}
+
+// Recorded in the cache when the file is to blame, so that no later run
+// tries again until it changes; remembered for this session in any case,
+// for a cache that cannot keep the record.
+void ClipPictures::recordFailure(const std::string& root, const Clip& clip, ThumbnailSize size,
+                                 const ThumbnailFacts& facts, bool fileAtFault) {
+    failures_.remember({clip.path, static_cast<long long>(clip.info.st_mtime), size},
+                       facts.lengthSeconds);
+    if (!fileAtFault) return;
+    ThumbnailFacts record = facts;
+    record.lengthSeconds.reset();
+    writeFailRecord(failRecordPathFor(root, clip.uri), record);
+}
+
+// Temporary files of writes cut short in an earlier run, once per cache.
+void ClipPictures::removeLeftoversOnce(const std::string& root) {
+    {
+        std::lock_guard guard(tidiedLock_);
+        if (!tidiedRoots_.insert(root).second) return;
+    }
+    for (const ThumbnailSize size : {ThumbnailSize::Normal, ThumbnailSize::Large}) {
+        removeLeftoverPictureFiles(root + "/" + thumbnailFolderName(size));
+    }
+    removeLeftoverPictureFiles(failRecordFolder(root));
 }
 
 ClipPicture ClipPictures::look(int64_t id, const std::string& filePath, ThumbnailSize size,
@@ -118,10 +152,16 @@ ClipPicture ClipPictures::look(int64_t id, const std::string& filePath, Thumbnai
                                          static_cast<long long>(clip->info.st_mtime));
         answer.durationSeconds = keys->lengthSeconds ? keys->lengthSeconds : knownDuration(*clip);
         // Someone else's picture without a length: one pass finds it.
-        *needsWork = !answer.durationSeconds;
+        *needsWork = !answer.durationSeconds && !failedBefore(root, *clip, size);
         return answer;
     }
-    if (isCurrent(readThumbnailKeys(failRecordPathFor(root, clip->uri)), clip->path, clip->info)) {
+    const auto remembered =
+        failures_.find({clip->path, static_cast<long long>(clip->info.st_mtime), size});
+    if (remembered) {
+        answer.durationSeconds = *remembered;
+        return answer;  // tried in this session; the cache would not keep the outcome
+    }
+    if (failedBefore(root, *clip, size)) {
         return answer;  // tried before, and the file has not changed since
     }
     answer.state = "pending";
@@ -148,10 +188,13 @@ void ClipPictures::make(int64_t id, const std::string& filePath, ThumbnailSize s
     const auto clip = findClip(filePath);
     const std::string root = cacheRoot_();
     if (needsWork && clip && !root.empty()) {
+        removeLeftoversOnce(root);
         ThumbnailFacts facts{clip->uri, static_cast<long long>(clip->info.st_mtime),
                              static_cast<long long>(clip->info.st_size), mimeTypeOf(clip->path),
                              std::nullopt};
-        auto frame = grabClipFrame(clip->path, thumbnailEdge(size));
+        const IsolatedFrame made = grabber_.grab(clip->path, thumbnailEdge(size));
+        if (grabber_.stopped()) return;  // the window has gone; its child was killed
+        const Result<ClipFrame>& frame = made.frame;
         if (frame && frame.value.durationSeconds) {
             facts.lengthSeconds = std::llround(*frame.value.durationSeconds);
             rememberDuration(*clip, *facts.lengthSeconds);
@@ -159,6 +202,7 @@ void ClipPictures::make(int64_t id, const std::string& filePath, ThumbnailSize s
         if (answer.state == "ready") {
             // The picture is someone else's and stays as it is; only the length was missing.
             answer.durationSeconds = facts.lengthSeconds;
+            if (!frame) recordFailure(root, *clip, size, facts, made.fileAtFault);
         } else if (frame) {
             const std::string target = thumbnailPathFor(root, size, clip->uri);
             if (Error error = writeThumbnailFile(target, frame.value.picture.get(), facts)) {
@@ -167,13 +211,16 @@ void ClipPictures::make(int64_t id, const std::string& filePath, ThumbnailSize s
             }
             answer = look(id, filePath, size, &needsWork);
             if (answer.state != "ready") {
-                answer.state = "failed";  // made, but the cache would not keep it
+                // Made, but the cache would not keep it: not made again this session.
+                recordFailure(root, *clip, size, facts, false);
+                answer.state = "failed";
+                answer.url.clear();
+                answer.durationSeconds = facts.lengthSeconds;
             } else if (!answer.durationSeconds) {
                 answer.durationSeconds = facts.lengthSeconds;
             }
         } else {
-            facts.lengthSeconds.reset();
-            writeFailRecord(failRecordPathFor(root, clip->uri), facts);
+            recordFailure(root, *clip, size, facts, made.fileAtFault);
             answer.state = "failed";
         }
     }

@@ -4,16 +4,20 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "core/config.h"
 #include "core/error.h"
 #include "core/events.h"
+#include "media/bounded_memo.h"
+#include "media/cache_folders.h"
+#include "media/isolated_frame_grabber.h"
 #include "media/newest_first_pool.h"
 #include "media/thumbnail_cache.h"
 
@@ -43,20 +47,26 @@ std::string buildClipPictureUrl(int port, const std::string& filePath, Thumbnail
                                 long long mtime);
 
 // Pictures and lengths of clips, kept in the desktop's shared thumbnail
-// cache. A request answers at once from the cache; a missing picture is made
-// on the background pool and announced with kClipPictureEvent.
+// cache (or a private one when the shared one is not safe). A request answers
+// at once from the cache; a missing picture is made on the background pool,
+// each in a child process of its own, and announced with kClipPictureEvent.
+// What the cache cannot keep (it is read-only) is remembered for the session.
 class ClipPictures {
   public:
     ClipPictures(const Config& config, EventSink& events,
-                 std::function<std::string()> cacheRoot = thumbnailRoot,
-                 unsigned threads = NewestFirstPool::defaultThreadCount());
+                 std::function<std::string()> cacheRoot = usableThumbnailRoot,
+                 unsigned threads = NewestFirstPool::defaultThreadCount(),
+                 std::string frameHelper = frameHelperPath(), FrameLimits limits = {});
+    ~ClipPictures();
 
     // Fails only for a size other than "normal" and "large". `id` is carried
     // into the answer and the event.
     Result<ClipPicture> request(int64_t id, const std::string& filePath,
                                 const std::string& sizeName);
 
-    // Ends the background work; later requests still answer from the cache.
+    // Ends the background work at once (the picture-making children are
+    // killed, nothing is recorded against their files); later requests
+    // still answer from the cache.
     void stop();
 
   private:
@@ -68,17 +78,27 @@ class ClipPictures {
     std::optional<Clip> findClip(const std::string& filePath) const;
     ClipPicture look(int64_t id, const std::string& filePath, ThumbnailSize size, bool* needsWork);
     void make(int64_t id, const std::string& filePath, ThumbnailSize size);
-    std::optional<long long> knownDuration(const Clip& clip);
+    std::optional<long long> knownDuration(const Clip& clip) const;
     void rememberDuration(const Clip& clip, long long seconds);
+    bool failedBefore(const std::string& root, const Clip& clip, ThumbnailSize size) const;
+    void recordFailure(const std::string& root, const Clip& clip, ThumbnailSize size,
+                       const ThumbnailFacts& facts, bool fileAtFault);
+    void removeLeftoversOnce(const std::string& root);
 
+    using ClipKey = std::pair<std::string, long long>;  // path, modification time
     const Config& config_;
     EventSink& events_;
     std::function<std::string()> cacheRoot_;
-    std::mutex durationsLock_;
-    // Lengths of clips whose picture another program made without one,
-    // by path and modification time.
-    std::map<std::pair<std::string, long long>, long long> durations_;
-    NewestFirstPool pool_;
+    // Lengths of clips whose picture another program made without one.
+    BoundedMemo<ClipKey, long long> durations_{4096};
+    // Attempts that failed, or whose picture the cache would not keep, with
+    // the length found if any: not made again in this session.
+    BoundedMemo<std::tuple<std::string, long long, ThumbnailSize>, std::optional<long long>>
+        failures_{4096};
+    std::mutex tidiedLock_;
+    std::set<std::string> tidiedRoots_;
+    IsolatedFrameGrabber grabber_;
+    NewestFirstPool pool_;  // last: its threads use the members above
 };
 
 }  // namespace tessel

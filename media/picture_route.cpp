@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "media/cache_folders.h"
 #include "media/clip_location.h"
 #include "media/file_response.h"
 #include "media/percent_decode.h"
 #include "media/thumbnail_cache.h"
+#include "media/unique_fd.h"
 #include "media/video_server.h"
 
 namespace tessel {
@@ -43,9 +45,11 @@ bool servePicture(HttpConnection& connection, const HttpRequest& request, std::s
                                    message + "\n");
     };
 
-    // Pictures show what the clips hold: only the interface's own page may read them.
+    // Pictures show what the clips hold: only the interface's own page may
+    // read them. Its <img> elements are crossorigin, so they always say
+    // where they come from; a request that does not say is no page's of ours.
     const auto origin = request.find(http::field::origin);
-    if (origin != request.end() && asStd(origin->value()) != kInterfaceOrigin) {
+    if (origin == request.end() || asStd(origin->value()) != kInterfaceOrigin) {
         return fail(403, "forbidden");
     }
 
@@ -63,25 +67,21 @@ bool servePicture(HttpConnection& connection, const HttpRequest& request, std::s
     if (stat(clipPath->c_str(), &clipInfo) != 0 || !S_ISREG(clipInfo.st_mode)) {
         return fail(404, "file not found");
     }
-    const std::string root = thumbnailRoot();
+    const std::string root = usableThumbnailRoot();
     if (root.empty()) return fail(404, "picture not ready");
     const std::string picturePath = thumbnailPathFor(root, *size, fileUriForPath(*clipPath));
 
     // Open first, then check what was opened: a picture replaced meanwhile
     // is either wholly the old one or wholly the new one.
-    const int fd = open(picturePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(404, "picture not ready");
+    const UniqueFd fd(openCacheEntry(picturePath));
+    if (!fd) return fail(404, "picture not ready");
     struct stat pictureInfo {};
-    const auto keys = readThumbnailKeys("/proc/self/fd/" + std::to_string(fd));
-    if (fstat(fd, &pictureInfo) != 0 || !S_ISREG(pictureInfo.st_mode) || !keys ||
+    const auto keys = readThumbnailKeys(fd.get());
+    if (fstat(fd.get(), &pictureInfo) != 0 || !keys ||
         !keysAreCurrent(*keys, *clipPath, clipInfo)) {
-        close(fd);
         return fail(404, "picture not ready");
     }
-    const bool keepGoing =
-        serveOpenFile(connection, request, fd, pictureInfo, "picture.png", headers);
-    close(fd);
-    return keepGoing;
+    return serveOpenFile(connection, request, fd.get(), pictureInfo, "picture.png", headers);
 }
 
 }  // namespace tessel

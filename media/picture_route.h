@@ -14,7 +14,8 @@ inline constexpr std::string_view kPictureRoute = "/thumb/";
 
 // Serves the current picture of that clip from the desktop's thumbnail
 // cache: 404 while it is not made yet, 400 for a name outside the clip
-// folder, 403 for a request from another page than the interface's.
+// folder, 403 for a request that does not come from the interface's page
+// (its Origin header missing or another).
 // Returns false when the connection must close.
 bool servePicture(HttpConnection& connection, const HttpRequest& request, std::string_view rawPath,
                   std::string_view query, const Config& config);

@@ -1,10 +1,13 @@
 #include "media/thumbnail_cache.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "core/gobject_ptr.h"
+#include "media/unique_fd.h"
 
 #ifndef TESSEL_VERSION
 #define TESSEL_VERSION "0"
@@ -42,6 +46,62 @@ Error makeFolders(const std::string& folder) {
 }
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// The whole of a regular file, read from its start whatever its offset.
+std::optional<std::string> readEntry(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxCacheEntryBytes) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count =
+            pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return std::nullopt;
+        done += static_cast<size_t>(count);
+    }
+    return bytes;
+}
+
+// A PNG signature and an IHDR chunk within the size allowed to entries.
+bool headerIsAcceptable(const std::string& bytes) {
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.size() < 24 || bytes.compare(0, 8, kSignature, 8) != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0) {
+        return false;
+    }
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::memcpy(&width, bytes.data() + 16, 4);
+    std::memcpy(&height, bytes.data() + 20, 4);
+    width = ntohl(width);
+    height = ntohl(height);
+    return width >= 1 && height >= 1 && width <= kMaxCacheEntrySide && height <= kMaxCacheEntrySide;
+}
+
+GObjectPtr<GdkPixbuf> decodePng(const std::string& bytes) {
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) return nullptr;
+    const bool written = gdk_pixbuf_loader_write(
+        loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    if (!written || !closed) return nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    return GObjectPtr<GdkPixbuf>(picture ? GDK_PIXBUF(g_object_ref(picture)) : nullptr);
+}
+
+// <32 hex digits>.png.<6 letters or digits>, as writeThumbnailFile names them.
+bool isLeftoverPictureName(const std::string& name) {
+    if (name.size() != 32 + 5 + 6 || name.compare(32, 5, ".png.") != 0) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (i < 32 && !std::isxdigit(c)) return false;
+        if (i >= 37 && !std::isalnum(c)) return false;
+    }
+    return true;
+}
 
 gboolean writeToFd(const gchar* bytes, gsize count, GError** error, gpointer data) {
     const int fd = *static_cast<int*>(data);
@@ -100,8 +160,31 @@ std::string failRecordPathFor(const std::string& root, const std::string& uri) {
     return root + "/fail/" + kFailFolder + "/" + md5Hex(uri) + ".png";
 }
 
+std::string failRecordFolder(const std::string& root) { return root + "/fail/" + kFailFolder; }
+
+int openCacheEntry(const std::string& path) {
+    // Looked at first, so that a device is never opened; then opened without
+    // following a link or waiting, and looked at again through the descriptor.
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > kMaxCacheEntryBytes) {
+        return -1;
+    }
+    return fd.release();
+}
+
 std::optional<ThumbnailKeys> readThumbnailKeys(const std::string& pngPath) {
-    GObjectPtr<GdkPixbuf> picture(gdk_pixbuf_new_from_file(pngPath.c_str(), nullptr));
+    UniqueFd fd(openCacheEntry(pngPath));
+    if (!fd) return std::nullopt;
+    return readThumbnailKeys(fd.get());
+}
+
+std::optional<ThumbnailKeys> readThumbnailKeys(int entryFd) {
+    const auto bytes = readEntry(entryFd);
+    if (!bytes || !headerIsAcceptable(*bytes)) return std::nullopt;
+    GObjectPtr<GdkPixbuf> picture = decodePng(*bytes);
     if (!picture) return std::nullopt;
     const char* uri = gdk_pixbuf_get_option(picture.get(), "tEXt::Thumb::URI");
     const char* mtime = gdk_pixbuf_get_option(picture.get(), "tEXt::Thumb::MTime");
@@ -132,6 +215,22 @@ bool keysAreCurrent(const ThumbnailKeys& keys, const std::string& absolutePath,
     if (keys.uri == absolutePath) return true;
     GCharPtr theirPath(g_filename_from_uri(keys.uri.c_str(), nullptr, nullptr));
     return theirPath && absolutePath == theirPath.get();
+}
+
+void removeLeftoverPictureFiles(const std::string& folder, std::chrono::seconds minimumAge) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) return;
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (!isLeftoverPictureName(name)) continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (now - std::chrono::system_clock::from_time_t(info.st_mtime) >= minimumAge) {
+            unlink(path.c_str());
+        }
+    }
 }
 
 Error writeThumbnailFile(const std::string& pngPath, GdkPixbuf* picture,

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,20 @@ std::string fileUriForPath(const std::string& absolutePath);
 std::string thumbnailPathFor(const std::string& root, ThumbnailSize size, const std::string& uri);
 // Where a failed attempt of this program is recorded: root/fail/<name>-<version>/<md5>.png.
 std::string failRecordPathFor(const std::string& root, const std::string& uri);
+// The folder of those records: root/fail/<name>-<version>.
+std::string failRecordFolder(const std::string& root);
+
+// Cache entries are written by any program of the user: an entry is read
+// only when it is a regular file (never through a symbolic link, never
+// waiting on a FIFO or a device) of at most this many bytes, whose PNG
+// header gives at most this many pixels a side (the large size is 256;
+// the rest is slack for other writers).
+inline constexpr long long kMaxCacheEntryBytes = 4 << 20;
+inline constexpr int kMaxCacheEntrySide = 512;
+
+// Opens a cache entry under the rules above; -1 when it is missing or
+// breaks them. The caller closes it.
+int openCacheEntry(const std::string& path);
 
 // The text keys of a thumbnail PNG that decide whether it is still current.
 struct ThumbnailKeys {
@@ -41,8 +56,12 @@ struct ThumbnailKeys {
 };
 
 // Reads the keys of a thumbnail (or a failure record); nothing when the file
-// is missing, is no readable PNG, or lacks Thumb::URI or Thumb::MTime.
+// is missing, breaks the rules above, is no readable PNG, or lacks
+// Thumb::URI or Thumb::MTime. The size and dimensions are checked before
+// anything is decoded.
 std::optional<ThumbnailKeys> readThumbnailKeys(const std::string& pngPath);
+// The same from an entry opened with openCacheEntry (its offset is left alone).
+std::optional<ThumbnailKeys> readThumbnailKeys(int entryFd);
 
 // True when the keys name this file (by its URI, escaped in whichever way
 // the writer chose) in its present modification time.
@@ -64,5 +83,11 @@ struct ThumbnailFacts {
 // made with mode 0700.
 Error writeThumbnailFile(const std::string& pngPath, GdkPixbuf* picture,
                          const ThumbnailFacts& facts);
+
+// Removes the temporary files (<md5>.png.XXXXXX) that a write cut short by
+// a kill left in `folder`. Younger ones may belong to a write under way in
+// another instance, and stay.
+void removeLeftoverPictureFiles(const std::string& folder,
+                                std::chrono::seconds minimumAge = std::chrono::seconds(60));
 
 }  // namespace tessel

@@ -20,120 +20,21 @@
 #include "media/thumbnail_cache.h"
 #include "media/video_server.h"
 #include "tests/media/http_client.h"
+#include "tests/pictures/picture_fixture.h"
 #include "tests/pictures/png_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessel {
 namespace {
 
+using testing::ClipPicturesTest;
+using testing::EventLog;
 using testing::HttpClient;
+using testing::makeClip;
+using testing::mtimeOf;
+using testing::octalMode;
 using testing::readPngText;
 using testing::TempDir;
-
-// Waits for the pictures' events.
-class EventLog : public EventSink {
-  public:
-    void emit(const std::string& name, const nlohmann::json& datum) override {
-        std::lock_guard guard(lock_);
-        if (name == kClipPictureEvent) events_.push_back(datum);
-        arrived_.notify_all();
-    }
-    // The first event about this clip after `skip` earlier ones; null after two
-    // minutes (the first decoding of a run may wait for GStreamer's plugin scan).
-    nlohmann::json waitFor(int64_t id, size_t skip = 0) {
-        std::unique_lock guard(lock_);
-        nlohmann::json found;
-        arrived_.wait_for(guard, std::chrono::seconds(120), [&] {
-            size_t seen = 0;
-            for (const auto& event : events_) {
-                if (event["id"] == id && seen++ == skip) {
-                    found = event;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
-    size_t countFor(int64_t id) {
-        std::lock_guard guard(lock_);
-        return std::count_if(events_.begin(), events_.end(),
-                             [&](const auto& event) { return event["id"] == id; });
-    }
-
-  private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::vector<nlohmann::json> events_;
-};
-
-void makeClip(const std::string& path,
-              const std::string& input = "testsrc=duration=3:size=320x240:rate=25",
-              const std::string& codec = "-c:v libx264 -pix_fmt yuv420p") {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string command =
-        "ffmpeg -loglevel error -y -f lavfi -i '" + input + "' " + codec + " '" + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-long long mtimeOf(const std::string& path) {
-    struct stat info {};
-    stat(path.c_str(), &info);
-    return info.st_mtime;
-}
-
-std::string octalMode(const std::string& path) {
-    struct stat info {};
-    stat(path.c_str(), &info);
-    char text[8];
-    std::snprintf(text, sizeof text, "%o", info.st_mode & 07777);
-    return text;
-}
-
-class ClipPicturesTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        setenv("XDG_CACHE_HOME", (temp / "cache").c_str(), 1);
-        const std::string settings = temp / "config.yaml";
-        ASSERT_EQ(config.load(settings).failure, Config::LoadFailure::None);
-        ASSERT_FALSE(config.saveVideoPath(folder()));
-        std::filesystem::create_directories(folder());
-        pictures = std::make_unique<ClipPictures>(config, events, thumbnailRoot, 1);
-    }
-    void TearDown() override { pictures->stop(); }
-
-    std::string folder() const { return temp / "clips"; }
-    std::string root() const { return temp / "cache/thumbnails"; }
-    std::string pathOf(const std::string& name) const { return folder() + "/" + name; }
-    std::string thumbnailOf(const std::string& name, ThumbnailSize size = ThumbnailSize::Normal) {
-        return thumbnailPathFor(root(), size, fileUriForPath(pathOf(name)));
-    }
-    // The page knows clips by their row ids: one per name here.
-    int64_t idOf(const std::string& name) {
-        auto found = ids.try_emplace(name, static_cast<int64_t>(ids.size()) + 1);
-        return found.first->second;
-    }
-    ClipPicture ask(const std::string& name, const std::string& size = "normal") {
-        auto answer = pictures->request(idOf(name), name, size);
-        EXPECT_FALSE(answer.error);
-        EXPECT_EQ(answer.value.id, idOf(name));
-        return answer.value;
-    }
-    // Asks and waits for the answer the background work sends, if any is due.
-    nlohmann::json askAndWait(const std::string& name, const std::string& size = "normal") {
-        const size_t before = events.countFor(idOf(name));
-        const ClipPicture first = ask(name, size);
-        if (first.state != "pending")
-            return nlohmann::json::parse(nlohmann::ordered_json(first).dump());
-        return events.waitFor(idOf(name), before);
-    }
-
-    TempDir temp;
-    Config config;
-    EventLog events;
-    std::unique_ptr<ClipPictures> pictures;
-    std::map<std::string, int64_t> ids;
-};
 
 TEST(ThumbnailNames, FileUriAndCachePathFollowTheDesktopRule) {
     // Expected MD5 values come from md5sum over the URI text.
@@ -409,8 +310,9 @@ TEST_F(ClipPicturesTest, PictureRouteServesOnlyCurrentPicturesOfClipsInTheFolder
 
     HttpClient client(port);
     const std::string origin = kInterfaceOrigin;
-    EXPECT_EQ(client.send("GET", "/thumb/in/a%20b.mp4").status, 404) << "not made yet";
-    EXPECT_EQ(client.send("GET", "/thumb/in/a%20b.mp4").body, "picture not ready\n");
+    const std::vector<std::pair<std::string, std::string>> fromPage = {{"Origin", origin}};
+    EXPECT_EQ(client.send("GET", "/thumb/in/a%20b.mp4", fromPage).status, 404) << "not made yet";
+    EXPECT_EQ(client.send("GET", "/thumb/in/a%20b.mp4", fromPage).body, "picture not ready\n");
     const nlohmann::json made = askAndWait("in/a b.mp4");
     ASSERT_EQ(made["state"], "ready");
     const std::string url = made["url"];
@@ -423,16 +325,22 @@ TEST_F(ClipPicturesTest, PictureRouteServesOnlyCurrentPicturesOfClipsInTheFolder
         std::string body;  // "=PNG" is the picture file itself
     };
     const std::vector<Case> cases = {
-        {target, {{"Origin", origin}}, 200, "=PNG"},
-        {"/thumb/in/a%20b.mp4", {}, 200, "=PNG"},
-        {"/thumb/in/a%20b.mp4?size=large", {}, 404, "picture not ready\n"},
-        {"/thumb/in/a%20b.mp4?size=huge", {}, 400, "invalid size\n"},
+        {target, fromPage, 200, "=PNG"},
+        {"/thumb/in/a%20b.mp4", fromPage, 200, "=PNG"},
+        {"/thumb/in/a%20b.mp4?size=large", fromPage, 404, "picture not ready\n"},
+        {"/thumb/in/a%20b.mp4?size=huge", fromPage, 400, "invalid size\n"},
         {"/thumb/in/a%20b.mp4", {{"Origin", "http://example.com"}}, 403, "forbidden\n"},
-        {"/thumb/..%2Fsecret.mp4", {}, 400, "invalid path\n"},
-        {"/thumb/in%2F..%2F..%2Fsecret.mp4", {}, 400, "invalid path\n"},
-        {"/thumb/", {}, 400, "missing file name\n"},
-        {"/thumb/missing.mp4", {}, 404, "file not found\n"},
-        {"/thumb/in", {}, 404, "file not found\n"},
+        // Any page's plain <img> or script sends no Origin: not ours.
+        {"/thumb/in/a%20b.mp4", {}, 403, "forbidden\n"},
+        {target, {}, 403, "forbidden\n"},
+        {"/thumb/missing.mp4", {}, 403, "forbidden\n"},
+        {"/thumb/in/a%20b.mp4", {{"Origin", "null"}}, 403, "forbidden\n"},
+        {"/thumb/in/a%20b.mp4", {{"Origin", origin + "/"}}, 403, "forbidden\n"},
+        {"/thumb/..%2Fsecret.mp4", fromPage, 400, "invalid path\n"},
+        {"/thumb/in%2F..%2F..%2Fsecret.mp4", fromPage, 400, "invalid path\n"},
+        {"/thumb/", fromPage, 400, "missing file name\n"},
+        {"/thumb/missing.mp4", fromPage, 404, "file not found\n"},
+        {"/thumb/in", fromPage, 404, "file not found\n"},
     };
     const std::string png = testing::readFile(thumbnailOf("in/a b.mp4"));
     for (const Case& c : cases) {
@@ -445,14 +353,14 @@ TEST_F(ClipPicturesTest, PictureRouteServesOnlyCurrentPicturesOfClipsInTheFolder
         }
     }
     const std::string otherHost = "evil.example:" + std::to_string(port);
-    EXPECT_EQ(client.send("GET", target, {}, &otherHost).status, 403);
+    EXPECT_EQ(client.send("GET", target, fromPage, &otherHost).status, 403);
 
     // A changed clip's old picture is not served.
     struct utimbuf later {
         mtimeOf(pathOf("in/a b.mp4")) + 10, mtimeOf(pathOf("in/a b.mp4")) + 10
     };
     utime(pathOf("in/a b.mp4").c_str(), &later);
-    EXPECT_EQ(client.send("GET", "/thumb/in/a%20b.mp4").status, 404);
+    EXPECT_EQ(client.send("GET", "/thumb/in/a%20b.mp4", fromPage).status, 404);
 }
 
 }  // namespace
