@@ -9,6 +9,7 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 
 expected="usr/bin/tesselview
+usr/libexec/tesselview/tesselview-thumbnailer
 usr/share/applications/io.brindlework.tesselview.desktop
 usr/share/icons/hicolor/scalable/apps/io.brindlework.tesselview.svg
 usr/share/metainfo/io.brindlework.tesselview.metainfo.xml"
@@ -20,6 +21,8 @@ if [[ $actual != "$expected" ]]; then
 fi
 
 [[ -x $stage/usr/bin/tesselview ]] || { echo "program not executable"; exit 1; }
+# The program finds its picture-making child from its own place.
+[[ -x $stage/usr/libexec/tesselview/tesselview-thumbnailer ]] || { echo "picture maker not executable"; exit 1; }
 desktop-file-validate "$stage/usr/share/applications/io.brindlework.tesselview.desktop"
 appstreamcli validate --no-net --pedantic "$stage/usr/share/metainfo/io.brindlework.tesselview.metainfo.xml"
 # The icon is a well-formed SVG that the desktop can draw.
