@@ -25,8 +25,8 @@ struct CallRequest {
 // Reads a request message; a missing "args" counts as no arguments.
 Result<CallRequest> parseCallRequest(const nlohmann::json& message);
 
-// Runs calls on worker threads (never the caller's thread) and hands each
-// outcome to the call's answer function, on the worker thread. Calls
+// Runs calls on worker threads, never the caller's, and hands each outcome
+// to the call's answer function, on the worker thread. Calls
 // overlap: a call that blocks (a folder chooser waiting for the user) holds
 // only its own worker. The workers are bounded (WorkerPoolLimits): beyond
 // them calls wait in order, and a call that can be neither run nor queued
@@ -45,17 +45,16 @@ class CallDispatcher {
     ~CallDispatcher();
 
     // Starts the call. A request whose id is already in flight, or that no
-    // worker can take, is answered at once with an error. The answer function is either called once
-    // or, for a cancelled call, destroyed without being called. A result written in pieces hands
-    // them to `pieces` on the worker thread, before the answer (which then holds the last piece).
+    // worker can take, is answered at once with an error. The answer
+    // function is either called once or, for a cancelled call, destroyed
+    // without being called. A result written in pieces hands them to
+    // `pieces` on the worker thread, before the answer (which then holds the
+    // last piece).
     void dispatch(CallRequest request, Answer answer, PieceTaker pieces = {});
 
     // Drops the answer of the call in flight with this id; the handler
     // itself runs to its end. An unknown id is ignored.
     void cancel(const std::string& id);
-
-    // Workers alive at this moment.
-    std::size_t workerCount() { return pool_.threadCount(); }
 
   private:
     struct PendingCall {
