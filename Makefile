@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench fuzz package clean
+.PHONY: setup configure build run test bench soak fuzz package clean
 
 setup:
 	bash scripts/setup.sh
@@ -21,6 +21,12 @@ test: build
 
 bench: build
 	bash bench/run-all.sh $(BUILD_DIR)
+
+# Random real input on the running program for SOAK_MINUTES (30) with
+# SOAK_SEED (1); failures keep their screenshot and inputs in build/soak-SEED.
+soak: build
+	python3 bench/soak/soak.py --binary $(BUILD_DIR)/tesselview --seed $${SOAK_SEED:-1} \
+		--minutes $${SOAK_MINUTES:-30} --out $(BUILD_DIR)/soak-$${SOAK_SEED:-1}
 
 fuzz:
 	command -v clang++-14 >/dev/null || apt-get install -y clang-14 libclang-rt-14-dev
