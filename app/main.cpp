@@ -1,7 +1,9 @@
 #include "app/app_parts.h"
 #include "app/shell/desktop_app.h"
+#include "core/data_dir.h"
 
 int main() {
+    tessel::settleCacheHome();
     // Built only by the process that opens the window (a later launch just
     // raises that window), and kept until the process ends.
     tessel::AppParts* parts = nullptr;
