@@ -202,7 +202,10 @@ void ClipPictures::make(int64_t id, const std::string& filePath, ThumbnailSize s
         if (answer.state == "ready") {
             // The picture is someone else's and stays as it is; only the length was missing.
             answer.durationSeconds = facts.lengthSeconds;
-            if (!frame) recordFailure(root, *clip, size, facts, made.fileAtFault);
+            // No length to be had: not looked for again.
+            if (!facts.lengthSeconds) {
+                recordFailure(root, *clip, size, facts, !frame && made.fileAtFault);
+            }
         } else if (frame) {
             const std::string target = thumbnailPathFor(root, size, clip->uri);
             if (Error error = writeThumbnailFile(target, frame.value.picture.get(), facts)) {

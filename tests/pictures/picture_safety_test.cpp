@@ -182,6 +182,23 @@ TEST_F(MisbehavingChildTest, ItsDeathOrStallIsRecordedAgainstTheFile) {
     }
 }
 
+TEST_F(MisbehavingChildTest, LengthPassWhoseChildCrashesIsRecordedToo) {
+    childDoes("kill -SEGV $$");
+    // Another program's picture, without the clip's length.
+    writeHugePng(thumbnailOf("a.mp4"), 4, 3,
+                 {"Thumb::URI=" + fileUriForPath(pathOf("a.mp4")),
+                  "Thumb::MTime=" + std::to_string(mtimeOf(pathOf("a.mp4")))});
+    const int64_t id = idOf("a.mp4");
+    EXPECT_EQ(ask("a.mp4").state, "ready");
+    const nlohmann::json answer = events.waitFor(id);
+    EXPECT_EQ(answer["state"], "ready");
+    EXPECT_TRUE(answer["duration"].is_null());
+    EXPECT_TRUE(readPngText(failRecord()).complete);
+    EXPECT_EQ(ask("a.mp4").state, "ready");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(events.countFor(id), 1u) << "no second pass";
+}
+
 TEST_F(MisbehavingChildTest, AChildThatCannotStartIsNoFaultOfTheFile) {
     // No script written: the child cannot start.
     EXPECT_EQ(askAndWait("a.mp4")["state"], "failed");
