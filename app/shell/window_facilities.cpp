@@ -43,9 +43,12 @@ void onChooserResponse(GtkNativeDialog* dialog, int response, gpointer data) {
 }
 
 // Main thread: shows the chooser; the answer arrives through the promise.
+// Tied to the current window, it opens over it (the window manager centres a
+// transient dialog on its parent) and keeps the window's input until closed.
 void openChooser(ChooserRun* run) {
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        "请选择视频目录", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+        "请选择视频目录", currentWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), TRUE);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
     g_signal_connect(chooser, "response", G_CALLBACK(onChooserResponse), run);
