@@ -6,6 +6,7 @@
 
 #include "app/shell/interface_files.h"
 #include "app/shell/outside_close.h"
+#include "app/shell/page_draw_watch.h"
 #include "app/shell/web_engine_tuning.h"
 #include "core/gobject_ptr.h"
 #include "core/log.h"
@@ -142,6 +143,7 @@ MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExte
     g_signal_connect(main.view, "create", G_CALLBACK(refuseNewView), opener);
     g_signal_connect(main.view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     gtk_window_set_child(main.window, GTK_WIDGET(main.view));
+    watchPageIsDrawn(main.window, main.view);
     return main;
 }
 

@@ -91,8 +91,9 @@ void onScenarioDone(GObject* view, GAsyncResult* result, gpointer data) {
     tessel::GErrorSlot error;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
                                                                             result, error.out());
-    // A run cut short by a reload the scenario asked for: the next run ends it.
-    if (scenario->generation != run->generation) {
+    // A run cut short by a reload the scenario asked for or expects: the
+    // next run ends it.
+    if (scenario->generation != run->generation || (!value && run->testState.reloadExpected)) {
         if (value) g_object_unref(value);
         return;
     }
@@ -173,8 +174,15 @@ int main(int argc, char** argv) {
     };
     app.serviceStartup = [parts] { parts->start(); };
     app.clipFolder = [parts] { return parts->settings().videoPath(); };
-    app.onWindowCreated = [run](const tessel::MainWindow& window) {
+    // A scenario may call up the engine's drawing without hardware
+    // acceleration, under which pages were once left undrawn.
+    const bool unaccelerated =
+        scenario.find("\n// Draws without hardware acceleration\n") != std::string::npos;
+    app.onWindowCreated = [run, unaccelerated](const tessel::MainWindow& window) {
         run->testState.window = window;
+        if (unaccelerated)
+            webkit_settings_set_hardware_acceleration_policy(
+                webkit_web_view_get_settings(window.view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         g_signal_connect(window.view, "load-changed", G_CALLBACK(onLoadChanged), run);
         g_signal_connect(window.view, "load-failed", G_CALLBACK(onLoadFailed), run);
         g_timeout_add_seconds(run->options.timeoutSeconds, onTimeout, run);

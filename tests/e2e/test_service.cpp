@@ -268,6 +268,10 @@ void registerTestService(ServiceRegistry& registry, TestServiceState& state) {
         runOnMainThread([&state] { webkit_web_view_reload(state.window.view); });
         return true;
     });
+    registry.add("TesselTest", "ExpectReload", [&state] {
+        state.reloadExpected = true;
+        return true;
+    });
     registry.add("TesselTest", "ExternalUris", [&state] {
         std::lock_guard guard(state.lock);
         return state.externalUris;

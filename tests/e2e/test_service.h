@@ -48,6 +48,8 @@ struct TestServiceState {
 //   SlowListWriter() -> {written, writing, stopped} of the last SlowList
 //   ReloadPage() -> true: reloads the page; the driver then runs the
 //                                   scenario again, with `reloaded` 1 (else 0)
+//   ExpectReload() -> true: a reload the program itself makes runs the
+//                                   scenario again, as after ReloadPage
 void registerTestService(ServiceRegistry& registry, TestServiceState& state);
 
 }  // namespace tessel::e2e

@@ -1,0 +1,126 @@
+#include "app/shell/page_draw_watch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "core/gobject_ptr.h"
+#include "core/log.h"
+
+namespace tessel {
+namespace {
+
+constexpr guint kCheckEveryMs = 1000;
+constexpr gint64 kFirstPaintGraceUs = 5 * G_USEC_PER_SEC;  // a busy machine's first screen
+constexpr int kBlankChecksBeforeReload = 3;                // more than two seconds
+constexpr float kScale = 1.0f / 8;                         // a small picture is enough to tell
+
+struct Watch {
+    GtkWindow* window;
+    WebKitWebView* view;
+    guint timer = 0;
+    gint64 loadedAt = 0;  // 0 while the page loads
+    int blankChecks = 0;
+};
+
+bool minimized(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    return !surface || !GDK_IS_TOPLEVEL(surface) ||
+           (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+}
+
+// What the view gives the window to draw, rendered small with the window's
+// own renderer.
+bool viewShowsOnlyBackground(GtkWindow* window, WebKitWebView* view) {
+    const int width = gtk_widget_get_width(GTK_WIDGET(view));
+    const int height = gtk_widget_get_height(GTK_WIDGET(view));
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+    if (width <= 0 || height <= 0 || !renderer) return false;
+    GObjectPtr<GdkPaintable> picture(gtk_widget_paintable_new(GTK_WIDGET(view)));
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gtk_snapshot_scale(snapshot, kScale, kScale);
+    gdk_paintable_snapshot(picture.get(), GDK_SNAPSHOT(snapshot), width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (!node) return true;  // nothing at all to draw
+    const int smallWidth = std::max(1, static_cast<int>(std::ceil(width * kScale)));
+    const int smallHeight = std::max(1, static_cast<int>(std::ceil(height * kScale)));
+    graphene_rect_t viewport =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(smallWidth), static_cast<float>(smallHeight));
+    GObjectPtr<GdkTexture> texture(gsk_renderer_render_texture(renderer, node, &viewport));
+    gsk_render_node_unref(node);
+    const int textureWidth = gdk_texture_get_width(texture.get());
+    const int textureHeight = gdk_texture_get_height(texture.get());
+    const gsize stride = static_cast<gsize>(textureWidth) * 4;
+    std::vector<guchar> pixels(stride * static_cast<gsize>(textureHeight));
+    gdk_texture_download(texture.get(), pixels.data(), stride);
+    return onlyBackground(pixels.data(), textureWidth, textureHeight, stride);
+}
+
+gboolean check(gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    const bool settled =
+        watch->loadedAt && g_get_monotonic_time() - watch->loadedAt > kFirstPaintGraceUs;
+    if (!settled || !gtk_widget_get_mapped(GTK_WIDGET(watch->view)) || minimized(watch->window)) {
+        watch->blankChecks = 0;
+        return G_SOURCE_CONTINUE;
+    }
+    if (!viewShowsOnlyBackground(watch->window, watch->view)) {
+        watch->blankChecks = 0;
+        return G_SOURCE_CONTINUE;
+    }
+    if (++watch->blankChecks < kBlankChecksBeforeReload) return G_SOURCE_CONTINUE;
+    logLine("the window showed none of the page for " + std::to_string(watch->blankChecks - 1) +
+            " s: reloading the page in a new web process");
+    watch->blankChecks = 0;
+    watch->loadedAt = 0;
+    // The state that left it undrawn may outlive a reload in the same
+    // process: a new one starts from scratch.
+    webkit_web_view_terminate_web_process(watch->view);
+    webkit_web_view_reload(watch->view);
+    return G_SOURCE_CONTINUE;
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    if (event == WEBKIT_LOAD_STARTED) watch->loadedAt = 0;
+    if (event == WEBKIT_LOAD_FINISHED) watch->loadedAt = g_get_monotonic_time();
+}
+
+void onWindowDestroyed(GtkWidget*, gpointer data) {
+    auto* watch = static_cast<Watch*>(data);
+    g_source_remove(watch->timer);
+    g_signal_handlers_disconnect_by_data(watch->view, watch);
+    delete watch;
+}
+
+}  // namespace
+
+bool onlyBackground(const guchar* pixels, int width, int height, gsize stride) {
+    // #1B2636 in memory order B, G, R, A (opaque, so premultiplying changes nothing).
+    constexpr int kColour[3] = {0x36, 0x26, 0x1B};
+    constexpr int kTolerance = 6;
+    long background = 0;
+    for (int y = 0; y < height; ++y) {
+        const guchar* row = pixels + stride * static_cast<gsize>(y);
+        for (int x = 0; x < width; ++x) {
+            const guchar* p = row + 4 * x;
+            if (p[3] < kTolerance ||  // nothing drawn: the window shows through
+                (std::abs(p[0] - kColour[0]) <= kTolerance &&
+                 std::abs(p[1] - kColour[1]) <= kTolerance &&
+                 std::abs(p[2] - kColour[2]) <= kTolerance))
+                ++background;
+        }
+    }
+    // A tooltip left over an undrawn page still leaves it undrawn.
+    return background >= static_cast<long>(width) * height * 98 / 100;
+}
+
+void watchPageIsDrawn(GtkWindow* window, WebKitWebView* view) {
+    auto* watch = new Watch{window, view};
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), watch);
+    watch->timer = g_timeout_add(kCheckEveryMs, check, watch);
+    g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), watch);
+}
+
+}  // namespace tessel
