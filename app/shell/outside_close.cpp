@@ -26,8 +26,7 @@ XErrorHandler gdkErrorHandler = nullptr;
 
 gboolean onXEvent(GdkX11Display*, gpointer event, gpointer) {
     const auto* x = static_cast<const XEvent*>(event);
-    if (x->type == DestroyNotify && x->xdestroywindow.window == watchedWindow.load())
-        endAsClosed();
+    if (x->type == DestroyNotify && x->xdestroywindow.window == watchedWindow.load()) endAsClosed();
     return FALSE;
 }
 
