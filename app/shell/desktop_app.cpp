@@ -15,6 +15,8 @@
 #include "app/shell/mpris_service.h"
 #include "app/shell/web_call_bridge.h"
 #include "app/shell/web_event_sink.h"
+#include "app/shell/web_process_watch.h"
+#include "core/gobject_ptr.h"
 #include "core/log.h"
 
 namespace tessel {
@@ -70,6 +72,52 @@ bool applicationRunning(GDBusConnection* bus) {
     return owned;
 }
 
+// How long a later launch waits for the running process to answer. GLib
+// would wait 25 s, then fail with no word of why.
+constexpr int kAnswerTimeoutMs = 5000;
+
+// The process that holds the application id, or 0 when the bus cannot tell.
+guint32 runningProcessId(GDBusConnection* bus) {
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", kApplicationId), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, kAnswerTimeoutMs, nullptr, nullptr);
+    if (!answer) return 0;
+    guint32 pid = 0;
+    g_variant_get(answer, "(u)", &pid);
+    g_variant_unref(answer);
+    return pid;
+}
+
+// A later launch asks the running process something its main loop answers
+// (the list of its actions, as GApplication itself does when it registers).
+// One that does not answer in time (stopped, or its loop stuck) cannot
+// raise its window, and a second window beside it would share its library
+// and port: the launch ends with a line that says which process to end.
+void endUnlessRunningAnswers(GDBusConnection* bus) {
+    GError* error = nullptr;
+    GCharPtr path(g_strconcat("/", kApplicationId, nullptr));
+    for (char* c = path.get(); *c; ++c)
+        if (*c == '.') *c = '/';
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus, kApplicationId, path.get(), "org.gtk.Actions", "DescribeAll", nullptr, nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kAnswerTimeoutMs, nullptr, &error);
+    if (answer) {
+        g_variant_unref(answer);
+        return;
+    }
+    const bool silent = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+    g_error_free(error);
+    // Any other failure (it has just ended, say) is the registration's to meet.
+    if (!silent) return;
+    const guint32 pid = runningProcessId(bus);
+    fatal("tesselview is already running" +
+          (pid ? " (process " + std::to_string(pid) + ")" : std::string()) +
+          " but does not answer within " + std::to_string(kAnswerTimeoutMs / 1000) + " s: end it" +
+          (pid ? " (kill " + std::to_string(pid) + ")" : std::string()) +
+          " or wait for it, then launch again");
+}
+
 // The desktop stops seeing the player once the window goes (or the
 // application quits on a signal): media controls gone, inhibit released.
 void leaveDesktop(Shell* shell) {
@@ -106,10 +154,11 @@ void onActivate(GApplication* application, gpointer data) {
     if (shell->bridge) return;  // the window has been closed; the application is ending
     MainWindow window = createMainWindow(GTK_APPLICATION(application), shell->options.openExternal);
     shell->events.attach(window.view);
-    shell->bridge = new WebCallBridge(window.view, shell->dispatcher, [shell](const std::string& name) {
-        shell->events.subscribed(name);
-    });
+    shell->bridge =
+        new WebCallBridge(window.view, shell->dispatcher,
+                          [shell](const std::string& name) { shell->events.subscribed(name); });
     joinDesktop(shell, GTK_APPLICATION(application), window);
+    reloadWhenWebProcessEnds(window.view);
     returnFreedMemoryAfterFirstScreen(window.view);
     if (shell->options.onWindowCreated) shell->options.onWindowCreated(window);
     // The web process starts with the load: let it start while the window
@@ -146,6 +195,7 @@ int runDesktopApp(DesktopAppOptions options) {
     // A later launch only raises the running window: it reads no settings,
     // opens no library and takes no port.
     const bool anotherRuns = bus && applicationRunning(bus);
+    if (anotherRuns) endUnlessRunningAnswers(bus);
     if (!anotherRuns && options.prepare) options.prepare();
     if (!interfaceFilesPresent()) fatal("the embedded interface files hold no index.html");
     if (!gtk_init_check()) {

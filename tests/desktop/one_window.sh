@@ -6,6 +6,8 @@
 #     0 at once: still one window, settings and library untouched, no data
 #     directory made for a second configuration home, nothing on its
 #     standard output (the video server logs there);
+#     beside a first process that does not answer (stopped), a later launch
+#     ends with status 1 after a few seconds, with a line naming it;
 #  2. with no session bus, each launch starts as before, after one dated
 #     line on standard error that says it runs without a session bus.
 set -u
@@ -104,6 +106,20 @@ if [[ $on_bus == yes ]]; then
   kill -0 "${pids[0]}" 2>/dev/null || fail "the first process ended"
   [[ $(fingerprint "$data") == "$before" ]] || fail "the settings or the library changed"
   grep -q 'without a session bus' "$work/first.err" && fail "a start-up note about a missing bus on a bus"
+
+  # A first process that does not answer (stopped here): a later launch
+  # waits a few seconds, not GLib's 25, then ends with status 1 and a line
+  # naming that process; the first goes on once it runs again.
+  kill -STOP "${pids[0]}"
+  XDG_CONFIG_HOME=$work/other-home timeout 20 "$program" >"$work/second.out" 2>"$work/second.err"
+  status=$?
+  kill -CONT "${pids[0]}"
+  [[ $status -eq 1 ]] || fail "a launch beside a stopped first process ended with status $status"
+  grep -Eq "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} tesselview is already running \(process ${pids[0]}\) but does not answer within 5 s: end it \(kill ${pids[0]}\) or wait for it, then launch again$" \
+    "$work/second.err" || fail "no line naming the process that does not answer"
+  [[ ! -e $work/other-home ]] || fail "a launch beside a stopped process made a data directory"
+  [[ -n $(wait_for_window "${pids[0]}") && $(windows "${pids[0]}") -eq 1 ]] || fail "the first window after it ran again"
+  [[ $(fingerprint "$data") == "$before" ]] || fail "the settings or the library changed"
 
   kill -TERM "${pids[0]}"
   wait "${pids[0]}"
