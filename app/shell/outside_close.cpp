@@ -38,6 +38,9 @@ int onXError(Display* display, XErrorEvent* error) {
     return gdkErrorHandler ? gdkErrorHandler(display, error) : 0;
 }
 
+// From here on GTK takes the window down itself: its destroy is no news.
+void stopWatching(GtkWidget*, gpointer) { watchedWindow = 0; }
+
 void watchOnceRealized(GtkWidget* window, gpointer) {
     GdkDisplay* display = gtk_widget_get_display(window);
     if (!GDK_IS_X11_DISPLAY(display)) return;
@@ -50,6 +53,7 @@ void watchOnceRealized(GtkWidget* window, gpointer) {
 
 void endWhenDestroyedOutside(GtkWindow* window) {
     g_signal_connect(window, "realize", G_CALLBACK(watchOnceRealized), nullptr);
+    g_signal_connect(window, "unrealize", G_CALLBACK(stopWatching), nullptr);
 }
 
 }  // namespace tessel

@@ -87,10 +87,10 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) watch->loadedAt = g_get_monotonic_time();
 }
 
-void onWindowDestroyed(GtkWidget*, gpointer data) {
+void onViewDestroyed(GtkWidget* view, gpointer data) {
     auto* watch = static_cast<Watch*>(data);
     g_source_remove(watch->timer);
-    g_signal_handlers_disconnect_by_data(watch->view, watch);
+    g_signal_handlers_disconnect_by_data(view, watch);
     delete watch;
 }
 
@@ -120,7 +120,7 @@ void watchPageIsDrawn(GtkWindow* window, WebKitWebView* view) {
     auto* watch = new Watch{window, view};
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), watch);
     watch->timer = g_timeout_add(kCheckEveryMs, check, watch);
-    g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), watch);
+    g_signal_connect(view, "destroy", G_CALLBACK(onViewDestroyed), watch);
 }
 
 }  // namespace tessel
