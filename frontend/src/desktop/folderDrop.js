@@ -10,6 +10,7 @@ const PROBLEM_MESSAGES = {
     'not-folder': 'settings.dropNotFolder',
     several: 'settings.dropSeveral',
     'not-local': 'settings.dropNotLocal',
+    'name-not-utf8': 'settings.dropNameNotUtf8',
 };
 
 export function useFolderDrop(showSettings) {

@@ -98,6 +98,7 @@ describe('a folder dropped on the window', () => {
         ['not-folder', 'That is not a folder'],
         ['several', 'Drop only one folder'],
         ['not-local', 'Only a folder on this computer can be used'],
+        ['name-not-utf8', "This folder's name is not valid UTF-8: rename it and drop it again"],
         ['unheard-of', 'That is not a folder'],
     ])('refused as %s: a warning, no dialog', async (problem, message) => {
         applyLanguage('en');

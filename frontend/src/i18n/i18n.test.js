@@ -40,7 +40,7 @@ describe('catalogue', () => {
             'player',
             'keys',
         ]);
-        expect(reference).toHaveLength(92);
+        expect(reference).toHaveLength(93);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {

@@ -77,6 +77,7 @@ export const messages = {
             dropNotFolder: '拖入的不是文件夹',
             dropSeveral: '请只拖入一个文件夹',
             dropNotLocal: '只能使用本机上的文件夹',
+            dropNameNotUtf8: '此文件夹的名称不是有效的 UTF-8：请重命名后再拖入',
         },
         about: {
             title: '关于',
@@ -189,6 +190,7 @@ export const messages = {
             dropNotFolder: '拖入的不是資料夾',
             dropSeveral: '請只拖入一個資料夾',
             dropNotLocal: '只能使用本機上的資料夾',
+            dropNameNotUtf8: '此資料夾的名稱不是有效的 UTF-8：請重新命名後再拖入',
         },
         about: {
             title: '關於',
@@ -301,6 +303,7 @@ export const messages = {
             dropNotFolder: 'That is not a folder',
             dropSeveral: 'Drop only one folder',
             dropNotLocal: 'Only a folder on this computer can be used',
+            dropNameNotUtf8: "This folder's name is not valid UTF-8: rename it and drop it again",
         },
         about: {
             title: 'About',
@@ -414,6 +417,7 @@ export const messages = {
             dropNotFolder: 'フォルダーではありません',
             dropSeveral: 'フォルダーは1つだけドロップしてください',
             dropNotLocal: 'このコンピューター上のフォルダーのみ使用できます',
+            dropNameNotUtf8: 'このフォルダーの名前は有効な UTF-8 ではありません。名前を変更してからもう一度ドロップしてください',
         },
         about: {
             title: 'アプリについて',
@@ -527,6 +531,7 @@ export const messages = {
             dropNotFolder: '폴더가 아닙니다',
             dropSeveral: '폴더를 하나만 놓으세요',
             dropNotLocal: '이 컴퓨터의 폴더만 사용할 수 있습니다',
+            dropNameNotUtf8: '이 폴더의 이름이 올바른 UTF-8이 아닙니다. 이름을 바꾼 뒤 다시 놓으세요',
         },
         about: {
             title: '정보',
