@@ -21,12 +21,13 @@ struct Watch {
     WebKitWebView* view;
     guint timer = 0;
     gint64 loadedAt = 0;  // 0 while the page loads
+    gint64 shownAt = 0;   // when the window was last mapped or changed its state
     int blankChecks = 0;
 };
 
-bool minimized(GtkWindow* window) {
+bool hidden(GtkWindow* window) {
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    return !surface || !GDK_IS_TOPLEVEL(surface) ||
+    return !surface || !GDK_IS_TOPLEVEL(surface) || !gdk_surface_get_mapped(surface) ||
            (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
 }
 
@@ -59,9 +60,12 @@ bool viewShowsOnlyBackground(GtkWindow* window, WebKitWebView* view) {
 
 gboolean check(gpointer data) {
     auto* watch = static_cast<Watch*>(data);
-    const bool settled =
-        watch->loadedAt && g_get_monotonic_time() - watch->loadedAt > kFirstPaintGraceUs;
-    if (!settled || !gtk_widget_get_mapped(GTK_WIDGET(watch->view)) || minimized(watch->window)) {
+    // The engine draws again only some time after the page loads or the
+    // window comes back from being minimised or hidden.
+    const gint64 now = g_get_monotonic_time();
+    const bool settled = watch->loadedAt && now - watch->loadedAt > kFirstPaintGraceUs &&
+                         now - watch->shownAt > kFirstPaintGraceUs;
+    if (!settled || !gtk_widget_get_mapped(GTK_WIDGET(watch->view)) || hidden(watch->window)) {
         watch->blankChecks = 0;
         return G_SOURCE_CONTINUE;
     }
@@ -87,10 +91,26 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_FINISHED) watch->loadedAt = g_get_monotonic_time();
 }
 
+constexpr char kWatchKey[] = "tessel-page-draw-watch";
+
+// Connected with the view as its object, so that it goes with the view.
+void onWindowShownOrChanged(GObject*, GParamSpec*, gpointer view) {
+    if (auto* watch = static_cast<Watch*>(g_object_get_data(G_OBJECT(view), kWatchKey)))
+        watch->shownAt = g_get_monotonic_time();
+}
+
+void onWindowRealized(GtkWidget* window, gpointer view) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    for (const char* change : {"notify::mapped", "notify::state"})
+        g_signal_connect_object(surface, change, G_CALLBACK(onWindowShownOrChanged), view,
+                                GConnectFlags(0));
+}
+
 void onViewDestroyed(GtkWidget* view, gpointer data) {
     auto* watch = static_cast<Watch*>(data);
     g_source_remove(watch->timer);
     g_signal_handlers_disconnect_by_data(view, watch);
+    g_object_set_data(G_OBJECT(view), kWatchKey, nullptr);
     delete watch;
 }
 
@@ -120,6 +140,8 @@ void watchPageIsDrawn(GtkWindow* window, WebKitWebView* view) {
     auto* watch = new Watch{window, view};
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), watch);
     watch->timer = g_timeout_add(kCheckEveryMs, check, watch);
+    g_object_set_data(G_OBJECT(view), kWatchKey, watch);
+    g_signal_connect(window, "realize", G_CALLBACK(onWindowRealized), view);
     g_signal_connect(view, "destroy", G_CALLBACK(onViewDestroyed), watch);
 }
 
