@@ -21,7 +21,8 @@ struct Watch {
     WebKitWebView* view;
     guint timer = 0;
     gint64 loadedAt = 0;  // 0 while the page loads
-    gint64 shownAt = 0;   // when the window was last mapped or changed its state
+    gint64 shownAt = 0;   // when the window was last mapped, resized or changed its state
+    int width = 0, height = 0;
     int blankChecks = 0;
 };
 
@@ -33,7 +34,7 @@ bool hidden(GtkWindow* window) {
 
 // What the view gives the window to draw, rendered small with the window's
 // own renderer.
-bool viewShowsOnlyBackground(GtkWindow* window, WebKitWebView* view) {
+bool viewDrawsNothing(GtkWindow* window, WebKitWebView* view) {
     const int width = gtk_widget_get_width(GTK_WIDGET(view));
     const int height = gtk_widget_get_height(GTK_WIDGET(view));
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
@@ -55,21 +56,28 @@ bool viewShowsOnlyBackground(GtkWindow* window, WebKitWebView* view) {
     const gsize stride = static_cast<gsize>(textureWidth) * 4;
     std::vector<guchar> pixels(stride * static_cast<gsize>(textureHeight));
     gdk_texture_download(texture.get(), pixels.data(), stride);
-    return onlyBackground(pixels.data(), textureWidth, textureHeight, stride);
+    return nothingDrawn(pixels.data(), textureWidth, textureHeight, stride);
 }
 
 gboolean check(gpointer data) {
     auto* watch = static_cast<Watch*>(data);
-    // The engine draws again only some time after the page loads or the
-    // window comes back from being minimised or hidden.
+    // The engine draws again only some time after the page loads, or the
+    // window comes back from being minimised or hidden, or takes a new size.
     const gint64 now = g_get_monotonic_time();
+    const int width = gtk_widget_get_width(GTK_WIDGET(watch->view));
+    const int height = gtk_widget_get_height(GTK_WIDGET(watch->view));
+    if (width != watch->width || height != watch->height) {
+        watch->width = width;
+        watch->height = height;
+        watch->shownAt = now;
+    }
     const bool settled = watch->loadedAt && now - watch->loadedAt > kFirstPaintGraceUs &&
                          now - watch->shownAt > kFirstPaintGraceUs;
     if (!settled || !gtk_widget_get_mapped(GTK_WIDGET(watch->view)) || hidden(watch->window)) {
         watch->blankChecks = 0;
         return G_SOURCE_CONTINUE;
     }
-    if (!viewShowsOnlyBackground(watch->window, watch->view)) {
+    if (!viewDrawsNothing(watch->window, watch->view)) {
         watch->blankChecks = 0;
         return G_SOURCE_CONTINUE;
     }
@@ -116,24 +124,16 @@ void onViewDestroyed(GtkWidget* view, gpointer data) {
 
 }  // namespace
 
-bool onlyBackground(const guchar* pixels, int width, int height, gsize stride) {
-    // #1B2636 in memory order B, G, R, A (opaque, so premultiplying changes nothing).
-    constexpr int kColour[3] = {0x36, 0x26, 0x1B};
-    constexpr int kTolerance = 6;
-    long background = 0;
+bool nothingDrawn(const guchar* pixels, int width, int height, gsize stride) {
+    constexpr guchar kAlmostTransparent = 6;
+    long bare = 0;
     for (int y = 0; y < height; ++y) {
         const guchar* row = pixels + stride * static_cast<gsize>(y);
-        for (int x = 0; x < width; ++x) {
-            const guchar* p = row + 4 * x;
-            if (p[3] < kTolerance ||  // nothing drawn: the window shows through
-                (std::abs(p[0] - kColour[0]) <= kTolerance &&
-                 std::abs(p[1] - kColour[1]) <= kTolerance &&
-                 std::abs(p[2] - kColour[2]) <= kTolerance))
-                ++background;
-        }
+        for (int x = 0; x < width; ++x)
+            if (row[4 * x + 3] < kAlmostTransparent) ++bare;
     }
     // A tooltip left over an undrawn page still leaves it undrawn.
-    return background >= static_cast<long>(width) * height * 98 / 100;
+    return bare >= static_cast<long>(width) * height * 98 / 100;
 }
 
 void watchPageIsDrawn(GtkWindow* window, WebKitWebView* view) {

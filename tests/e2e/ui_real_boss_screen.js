@@ -21,7 +21,10 @@ const starts = [
     await realClick('.control-playlist') // the panel closes; the pointer stays on the bar
     await waitFor(() => !document.querySelector('.playlist-panel'))
   }],
-  ['the picture, clicked', () => realClick('#player video')],
+  ['the picture, clicked', async () => {
+    await realClick('#player video') // the player pauses once it knows it was no double-click
+    await waitFor(() => video().paused, 5000)
+  }],
   ['fullscreen after a double-click on the picture', async () => {
     await realClick('#player video', 2)
     await waitFor(isFullscreen, 5000)
