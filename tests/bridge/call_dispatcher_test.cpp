@@ -270,9 +270,20 @@ TEST(Dispatcher, ACallNoWorkerCanTakeIsAnsweredWithAnErrorAndItsIdIsFreeAgain) {
 // Under a task limit that leaves no thread to start, as an unprivileged
 // user, a call is answered with an error and the process carries on.
 TEST(Dispatcher, NoThreadLeftUnderATaskLimitGivesAnErrorAnswerNotAnAbort) {
+    // The build tree may lie in a folder only its owner can enter: the
+    // child runs from a copy that the other user can reach.
+    char folder[] = "/tmp/tessel-nproc-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path copy = std::filesystem::path(folder) / "thread_limit_child";
+    std::filesystem::copy_file(TESSEL_THREAD_LIMIT_CHILD, copy);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
     const std::string command =
         std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups ") +
-        "prlimit --nproc=1 " + TESSEL_THREAD_LIMIT_CHILD + " 2>&1";
+        "prlimit --nproc=1 " + copy.string() + " 2>&1";
     FILE* child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;
@@ -281,6 +292,7 @@ TEST(Dispatcher, NoThreadLeftUnderATaskLimitGivesAnErrorAnswerNotAnAbort) {
     const int status = pclose(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << ": " << output;
+    std::filesystem::remove_all(folder);
     EXPECT_EQ(output,
               "cannot take the call: cannot start a thread: Resource temporarily unavailable\n"
               "carried on\n");
