@@ -144,5 +144,33 @@ async function waitForLook(name, check, region, timeout = 8000) {
   }
 }
 
+// Pixels that differ (beyond 3 % fuzz) between the same region of two looks.
+async function differing(a, b, [x, y, w, h]) {
+  const crop = `[${w}x${h}+${x}+${y}]`
+  const argv = ['compare', '-metric', 'AE', '-fuzz', '3%', a.shot + crop, b.shot + crop, 'null:']
+  const result = await call('TesselTest', 'Command', argv)
+  const count = Number(result.stderr.trim().split(/\s/)[0])
+  if (result.status > 1 || Number.isNaN(count)) throw new Error(`compare: ${result.stderr}`)
+  return count
+}
+
+// The machine may be busy: a look can take seconds.
+const seeing = (name, check, region) => waitForLook(name, check, region, 20000)
+
+// What a look shows, as a person would name it.
+const clipShown = (l) => l.chroma > 0.2
+// A side panel or the key sheet: a dark, grey ground with light text, not the
+// window's own background colour.
+const darkPanel = (l) => l.chroma < 0.1 && l.backgroundShare < 0.5 && Math.min(...l.mean) > 18 && Math.max(...l.mean) < 70
+const gold = (l) => l.mean[0] > l.mean[2] + 15
+
+// Stars FROM to TO of the control bar, as [x, y, width, height].
+const starsBox = (from, to) => {
+  const items = [...document.querySelectorAll('.control-rating .el-rate__item')]
+  const first = items[from - 1].getBoundingClientRect()
+  const last = items[to - 1].getBoundingClientRect()
+  return [first.left, first.top, last.right - first.left, first.height].map(Math.round)
+}
+
 // The scenario starts once the page's runtime has loaded.
 await waitFor(() => window.__tessel && document.readyState === 'complete', 30000)

@@ -6,7 +6,6 @@
 const video = () => document.querySelector('#player video')
 const isFullscreen = () => call('TesselTest', 'IsFullscreen')
 const bossShown = (l) => l.chroma < 0.12 && l.backgroundShare < 0.6 // dark, with its clock: not the bare window
-const clipShown = (l) => l.chroma > 0.2
 
 await waitFor(async () => (await call('AppService', 'GetVideoList'))?.length === 2, 20000)
 await realClick('.control-playlist')

@@ -23,28 +23,8 @@ const patch = () => {
   const [x, y, w] = picture()
   return [x + Math.round(w / 2) - 40, y + 10, 80, 60]
 }
-const starsBox = (from, to) => {
-  const items = [...document.querySelectorAll('.control-rating .el-rate__item')]
-  const first = items[from - 1].getBoundingClientRect()
-  const last = items[to - 1].getBoundingClientRect()
-  return [first.left, first.top, last.right - first.left, first.height].map(Math.round)
-}
 
-const clipShown = (l) => l.chroma > 0.2
-const gold = (l) => l.mean[0] > l.mean[2] + 15
 const light = (l) => Math.min(...l.mean) > 170
-const darkPanel = (l) => l.chroma < 0.1 && l.backgroundShare < 0.5 && Math.min(...l.mean) > 18 && Math.max(...l.mean) < 70
-// The machine may be busy: a look can take seconds.
-const seeing = (name, check, region) => waitForLook(name, check, region, 20000)
-
-async function differing(a, b, [x, y, w, h]) {
-  const crop = `[${w}x${h}+${x}+${y}]`
-  const argv = ['compare', '-metric', 'AE', '-fuzz', '3%', a.shot + crop, b.shot + crop, 'null:']
-  const result = await call('TesselTest', 'Command', argv)
-  const count = Number(result.stderr.trim().split(/\s/)[0])
-  if (result.status > 1 || Number.isNaN(count)) throw new Error(`compare: ${result.stderr}`)
-  return count
-}
 // The clip plays on as X shows it: the left of the picture (the pattern's
 // moving band, none of the player's marks) changes within a second.
 async function clipMovesOnX(name) {

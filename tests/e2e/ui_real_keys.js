@@ -27,36 +27,12 @@ const leftStrip = () => {
   const uprightMargin = (w - (h * 9) / 16) / 2
   return [x + Math.round(uprightMargin / 4), y + Math.round(h / 3), Math.round(uprightMargin / 2), Math.round(h / 3)]
 }
-// Stars FROM to TO of the control bar.
-const starsBox = (from, to) => {
-  const items = [...document.querySelectorAll('.control-rating .el-rate__item')]
-  const first = items[from - 1].getBoundingClientRect()
-  const last = items[to - 1].getBoundingClientRect()
-  return [first.left, first.top, last.right - first.left, first.height].map(Math.round)
-}
 
-const clipShown = (l) => l.chroma > 0.2
 const redClip = (l) => l.chroma > 0.2 && l.mean[0] > l.mean[1] + 60
 const plainClip = (l) => l.chroma > 0.2 && l.mean[0] < l.mean[1] + 30
-// A side panel or the key sheet: a dark, grey ground with light text, not the
-// window's own background colour.
-const darkPanel = (l) => l.chroma < 0.1 && l.backgroundShare < 0.5 && Math.min(...l.mean) > 18 && Math.max(...l.mean) < 70
 const blackBand = (l) => Math.max(...l.mean) < 20
 const controlBar = (l) => l.chroma < 0.1 && l.mean.every((c) => Math.abs(c - 0x2c) < 25)
-const gold = (l) => l.mean[0] > l.mean[2] + 15
 
-// The machine may be busy: a look can take seconds.
-const seeing = (name, check, region) => waitForLook(name, check, region, 20000)
-
-// Pixels that differ between the same region of two shots.
-async function differing(a, b, [x, y, w, h]) {
-  const crop = `[${w}x${h}+${x}+${y}]`
-  const argv = ['compare', '-metric', 'AE', '-fuzz', '3%', a.shot + crop, b.shot + crop, 'null:']
-  const result = await call('TesselTest', 'Command', argv)
-  const count = Number(result.stderr.trim().split(/\s/)[0])
-  if (result.status > 1 || Number.isNaN(count)) throw new Error(`compare: ${result.stderr}`)
-  return count
-}
 // Two looks a second apart: whether X's picture of the clip moved between
 // them. The left of the picture holds the pattern's moving band and none of
 // the player's own pause and play marks.

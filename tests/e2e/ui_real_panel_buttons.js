@@ -24,24 +24,14 @@ const leftStrip = () => {
   return [x + Math.round(uprightMargin / 4), y + Math.round(h / 3), Math.round(uprightMargin / 2), Math.round(h / 3)]
 }
 
-const clipShown = (l) => l.chroma > 0.2
 const redClip = (l) => l.chroma > 0.2 && l.mean[0] > l.mean[1] + 60
 const plainClip = (l) => l.chroma > 0.2 && l.mean[0] < l.mean[1] + 30
-const darkPanel = (l) => l.chroma < 0.1 && l.backgroundShare < 0.5 && Math.min(...l.mean) > 18 && Math.max(...l.mean) < 70
 const blackBand = (l) => Math.max(...l.mean) < 20
 // A button marked or under the pointer: blue on a faint blue ground.
 const blue = (l) => l.mean[2] > l.mean[0] + 12
-// The machine may be busy: a look can take seconds.
-const seeing = (name, check, region) => waitForLook(name, check, region, 20000)
-
 // Share of the pixels that differ between the same region of two shots.
-async function differingShare(a, b, [x, y, w, h]) {
-  const crop = `[${w}x${h}+${x}+${y}]`
-  const argv = ['compare', '-metric', 'AE', '-fuzz', '3%', a.shot + crop, b.shot + crop, 'null:']
-  const result = await call('TesselTest', 'Command', argv)
-  const count = Number(result.stderr.trim().split(/\s/)[0])
-  if (result.status > 1 || Number.isNaN(count)) throw new Error(`compare: ${result.stderr}`)
-  return count / (w * h)
+async function differingShare(a, b, region) {
+  return (await differing(a, b, region)) / (region[2] * region[3])
 }
 // Moves the pointer off the panels' buttons, so that no hover colour stays.
 const pointerAway = () => realHover('.panel-title')
