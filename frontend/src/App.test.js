@@ -18,7 +18,7 @@ vi.mock('./api/appService.js', () => ({
     onBackendEvent: vi.fn(),
 }));
 
-vi.mock('./api/desktopSession.js', () => ({
+vi.mock('./api/desktopHooks.js', () => ({
     ReportPlayback: vi.fn(async () => null),
     onMediaControl: vi.fn(() => () => {}),
     onFolderDropped: vi.fn(() => () => {}),

@@ -14,7 +14,7 @@ vi.mock('../api/appService.js', () => ({
 import * as service from '../api/appService.js';
 import { Category, Video } from '../api/models.js';
 import { applyLanguage } from '../i18n/index.js';
-import { SearchIndex } from '../panels/titleSearch.js';
+import { SearchIndex } from '../playlist/titleSearch.js';
 import Playlist from './Playlist.vue';
 
 // Two categories share the tag 7 ("Blue"); category 9 offers no tags.

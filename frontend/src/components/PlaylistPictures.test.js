@@ -17,8 +17,8 @@ import * as service from '../api/appService.js';
 import { Video } from '../api/models.js';
 import { applyLanguage, translate } from '../i18n/index.js';
 import { supportedLanguages } from '../i18n/index.js';
-import { resetClipPictures } from '../panels/clipPictures.js';
-import { resetPlaylistView } from '../panels/playlistView.js';
+import { resetClipPictures } from '../stores/clipPictures.js';
+import { resetPlaylistView } from '../stores/playlistView.js';
 import Playlist from './Playlist.vue';
 
 const clip = (id) => new Video({ id, title: `clip ${id}`, file_path: `dir/clip ${id}.mp4`, url: `http://x/${id}` });

@@ -3,7 +3,7 @@
 // drops (a file, several items, an address on another machine) only warn.
 import { onBeforeUnmount, ref, watch } from 'vue';
 import { ElMessage } from 'element-plus';
-import { onFolderDropped } from '../api/desktopSession.js';
+import { onFolderDropped } from '../api/desktopHooks.js';
 import { translate } from '../i18n/index.js';
 
 const PROBLEM_MESSAGES = {

@@ -4,7 +4,7 @@ import ElementPlus from 'element-plus';
 import { defineComponent, h, nextTick, ref } from 'vue';
 
 const bridge = vi.hoisted(() => ({ dropped: null }));
-vi.mock('../api/desktopSession.js', () => ({
+vi.mock('../api/desktopHooks.js', () => ({
     onFolderDropped: vi.fn((callback) => {
         bridge.dropped = callback;
         return () => {};

@@ -4,7 +4,7 @@
 // control bar's rules: previous and next only when their buttons are enabled,
 // and nothing that would show or start a clip while the boss screen hides it.
 import { onBeforeUnmount, toRaw, watch } from 'vue';
-import { ReportPlayback, onMediaControl } from '../api/desktopSession.js';
+import { ReportPlayback, onMediaControl } from '../api/desktopHooks.js';
 import { translate } from '../i18n/index.js';
 import { stepButtonStates } from '../playback/playOrder.js';
 

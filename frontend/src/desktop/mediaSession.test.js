@@ -3,7 +3,7 @@ import { mount } from '@vue/test-utils';
 import { defineComponent, h, nextTick, ref } from 'vue';
 
 const bridge = vi.hoisted(() => ({ reports: [], control: null }));
-vi.mock('../api/desktopSession.js', () => ({
+vi.mock('../api/desktopHooks.js', () => ({
     ReportPlayback: vi.fn(async (state) => {
         bridge.reports.push(state);
     }),

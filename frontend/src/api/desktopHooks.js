@@ -1,4 +1,4 @@
-// What the desktop sees of the page: playback reports for the desktop's media
+// The page's side of the desktop hooks: playback reports for the desktop's media
 // controls and the idle inhibit, and the desktop's requests that come back
 // (media keys and controls, a folder dropped on the window).
 import { call, on } from '../runtime.js';
