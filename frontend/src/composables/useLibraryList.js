@@ -1,0 +1,70 @@
+// The play list as the root view keeps it, and what the empty player says
+// about the library: the clip folder (null until known) and the size of the
+// whole library as last loaded (null until known).
+import { computed, ref, toRaw } from 'vue';
+import { CheckVideoPath, GetVideoList } from '../api/appService.js';
+import { latestRequest } from '../api/latestRequest.js';
+import { markStartup } from '../startupMarks.js';
+
+export function useLibraryList() {
+    const videoList = ref([]);
+    const clipFolder = ref(null);
+    const libraryCount = ref(null);
+    const emptyPlayerState = computed(() => {
+        if (clipFolder.value === '') return 'no-folder';
+        if (libraryCount.value === 0) return 'no-clips';
+        return 'pick';
+    });
+
+    // Only the answer to the latest list request may become the play list.
+    const listLoads = latestRequest();
+
+    function loadVideoList() {
+        return listLoads.run(GetVideoList, {
+            take: (answer) => {
+                const list = answer ?? [];
+                libraryCount.value = list.length;
+                videoList.value = list;
+                markStartup('list-loaded');
+            },
+            fail: (error) => console.error('Failed to load video list:', error),
+        });
+    }
+
+    async function readClipFolder() {
+        try {
+            clipFolder.value = (await CheckVideoPath()) ?? '';
+        } catch {
+            /* the empty player keeps what it said */
+        }
+        return clipFolder.value;
+    }
+
+    function reloadVideoList() {
+        // A saved folder changes what the empty player says.
+        readClipFolder();
+        loadVideoList();
+    }
+
+    // A filter answer outranks any list load still under way.
+    function takeFilteredList(list) {
+        listLoads.cancel();
+        videoList.value = list ?? [];
+    }
+
+    // The play list searched as plain records: through the reactive list, every
+    // record looked at gets a proxy, and one search of a library of a hundred
+    // thousand clips stalls the page for tens of milliseconds.
+    const plainList = () => toRaw(videoList.value);
+
+    return {
+        videoList,
+        clipFolder,
+        emptyPlayerState,
+        plainList,
+        loadVideoList,
+        readClipFolder,
+        reloadVideoList,
+        takeFilteredList,
+    };
+}

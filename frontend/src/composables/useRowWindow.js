@@ -1,0 +1,117 @@
+// A long list of which only the rows in view are drawn, so a library of many
+// thousands of clips opens and refilters without stalling the window. Rows
+// take their real heights once drawn (each drawn row carries its index in
+// `data-index` and the class `rowClass`); the spacers above and below stand
+// in for the rest.
+import { computed, nextTick, onBeforeUnmount, onMounted, onUpdated, ref } from 'vue';
+import { RowHeights, visibleRange } from '../playlist/rowWindow.js';
+
+const OVERSCAN_ROWS = 8;
+// Before the list has a size of its own (first frame), draw as if it were this tall.
+const FALLBACK_VIEWPORT = 800;
+
+// items() answers the plain array of the list; currentIndex() the position
+// of the row to keep in the middle, or -1.
+export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, currentIndex }) {
+    let rowHeights = new RowHeights(items().length, estimatedRowHeight());
+    const layoutVersion = ref(0);
+    const scrollTop = ref(0);
+    const viewportHeight = ref(0);
+
+    const range = computed(() => {
+        void layoutVersion.value;
+        const height = viewportHeight.value || FALLBACK_VIEWPORT;
+        return visibleRange(rowHeights, scrollTop.value, height, OVERSCAN_ROWS);
+    });
+    const visibleRows = computed(() => {
+        const { start, end } = range.value;
+        return items()
+            .slice(start, end)
+            .map((video, offset) => ({ index: start + offset, video }));
+    });
+    const spacerAbove = computed(() => {
+        void layoutVersion.value;
+        return rowHeights.offsetOf(range.value.start);
+    });
+    const spacerBelow = computed(() => {
+        void layoutVersion.value;
+        return rowHeights.total - rowHeights.offsetOf(range.value.end);
+    });
+
+    function onListScroll() {
+        scrollTop.value = listRef.value.scrollTop;
+    }
+
+    function measureViewport() {
+        if (listRef.value) {
+            viewportHeight.value = listRef.value.clientHeight;
+        }
+    }
+
+    // Takes the drawn rows' real heights; returns whether any differed from what was assumed.
+    function measureRows() {
+        if (!listRef.value) {
+            return false;
+        }
+        let changed = false;
+        for (const row of listRef.value.querySelectorAll(`.${rowClass}`)) {
+            changed = rowHeights.setHeight(Number(row.dataset.index), row.offsetHeight) || changed;
+        }
+        if (changed) {
+            layoutVersion.value += 1;
+        }
+        return changed;
+    }
+
+    const listPaddingTop = () => parseFloat(getComputedStyle(listRef.value).paddingTop) || 0;
+
+    // Puts the current row at the middle of the list, if the list holds it.
+    async function scrollCurrentRowToCentre() {
+        await nextTick();
+        const index = currentIndex();
+        if (index < 0 || !listRef.value) {
+            return;
+        }
+        // Rows near the target take their real heights as they are drawn, which may
+        // move it a little: settle in a few passes.
+        for (let pass = 0; pass < 4; pass += 1) {
+            measureViewport();
+            const list = listRef.value;
+            const middle = listPaddingTop() + rowHeights.offsetOf(index) + rowHeights.heightOf(index) / 2;
+            const target = Math.max(0, middle - list.clientHeight / 2);
+            list.scrollTop = target;
+            scrollTop.value = list.scrollTop;
+            await nextTick();
+            if (!measureRows()) {
+                break;
+            }
+        }
+    }
+
+    // A new list, or rows of another height: lays the list out afresh around
+    // the current row. Without a height, rows are taken to be as tall as those
+    // seen so far, so that drawing them does not move the rows a second time.
+    function relayout(rowHeight = rowHeights.unmeasuredHeight) {
+        rowHeights = new RowHeights(items().length, rowHeight);
+        layoutVersion.value += 1;
+        scrollCurrentRowToCentre();
+    }
+
+    onUpdated(measureRows);
+
+    let resizeObserver = null;
+
+    onMounted(() => {
+        measureViewport();
+        if (typeof ResizeObserver === 'function') {
+            resizeObserver = new ResizeObserver(measureViewport);
+            resizeObserver.observe(listRef.value);
+        }
+        measureRows();
+        scrollCurrentRowToCentre();
+    });
+
+    onBeforeUnmount(() => resizeObserver?.disconnect());
+
+    return { visibleRows, spacerAbove, spacerBelow, onListScroll, relayout };
+}

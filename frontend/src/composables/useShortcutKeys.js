@@ -1,0 +1,59 @@
+// The page's keys, heard in the capture phase before any element's own
+// handlers. Escape closes the key sheet if it is up and otherwise toggles the
+// boss screen; the shortcut keys act like the controls they stand for. Held
+// down, a key acts once; under the boss screen, in text fields and while a
+// dialog of the UI library is up no shortcut acts.
+import { onBeforeUnmount, onMounted } from 'vue';
+import { ratingOf, shortcutFor } from '../keys/shortcutKeys.js';
+
+function isTextEntry(target) {
+    if (!target) return false;
+    return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || Boolean(target.isContentEditable);
+}
+
+// A dialog or confirmation box of the UI library is up: keys are its own.
+function dialogOpen(target) {
+    if (target instanceof Element && target.closest('.el-overlay')) return true;
+    return [...document.querySelectorAll('.el-overlay')].some((overlay) => overlay.style.display !== 'none');
+}
+
+// actions: action name → what it does; rate(stars) for the rating keys.
+export function useShortcutKeys({ actions, rate, showKeySheet, showBossScreen, toggleBossScreen }) {
+    // The auto-repeats of an Escape that closed the key sheet belong to that
+    // press: they do not open the boss screen.
+    let escapeClosedSheet = false;
+
+    function onEscape(event) {
+        if (isTextEntry(event.target)) return;
+        event.preventDefault();
+        event.stopPropagation();
+        event.stopImmediatePropagation();
+        if (!event.repeat) escapeClosedSheet = false;
+        if (showKeySheet.value) {
+            showKeySheet.value = false;
+            escapeClosedSheet = true;
+            return;
+        }
+        if (escapeClosedSheet) return;
+        toggleBossScreen();
+    }
+
+    function onShortcutKey(event) {
+        const action = shortcutFor(event);
+        if (!action || isTextEntry(event.target) || showBossScreen.value || dialogOpen(event.target)) return;
+        event.preventDefault();
+        event.stopPropagation();
+        if (event.repeat) return;
+        const rating = ratingOf(action);
+        if (rating !== null) rate(rating);
+        else actions[action]();
+    }
+
+    function onKeyDown(event) {
+        if (event.key === 'Escape' || event.keyCode === 27) onEscape(event);
+        else onShortcutKey(event);
+    }
+
+    onMounted(() => window.addEventListener('keydown', onKeyDown, true));
+    onBeforeUnmount(() => window.removeEventListener('keydown', onKeyDown, true));
+}
