@@ -1,4 +1,4 @@
-// The page's side of the desktop shell: calls into the back end and events
+// The page's side of the shell: calls into the back end and events
 // from it. Calls travel as script messages to the handler "tessel"; the
 // back end answers each with the result as JSON text (a long list in
 // pieces), or fails it with the error's text. Events arrive through
