@@ -38,17 +38,27 @@ void replyFailure(WebKitScriptMessageReply* reply, const std::string& text) {
     webkit_script_message_reply_return_error_message(reply, shown.c_str());
 }
 
-ScriptPieceRequest::ScriptPieceRequest(JSCContext* context, WebKitScriptMessageReply* reply)
+ScriptReply::ScriptReply(JSCContext* context, WebKitScriptMessageReply* reply)
     : context_(JSC_CONTEXT(g_object_ref(context))),
       reply_(webkit_script_message_reply_ref(reply)) {}
 
-ScriptPieceRequest::~ScriptPieceRequest() { webkit_script_message_reply_unref(reply_); }
+ScriptReply::~ScriptReply() { webkit_script_message_reply_unref(reply_); }
 
-void ScriptPieceRequest::answer(const TextSlice& piece, bool more) {
+void ScriptReply::answerText(const TextSlice& text) {
+    GObjectPtr<JSCValue> value(sliceValue(context_.get(), text));
+    webkit_script_message_reply_return_value(reply_, value.get());
+}
+
+void ScriptReply::answer(const TextSlice& piece, bool more) {
     GObjectPtr<JSCValue> value(pieceValue(context_.get(), piece, more));
     webkit_script_message_reply_return_value(reply_, value.get());
 }
 
-void ScriptPieceRequest::fail(const std::string& text) { replyFailure(reply_, text); }
+void ScriptReply::answerNull() {
+    GObjectPtr<JSCValue> none(jsc_value_new_null(context_.get()));
+    webkit_script_message_reply_return_value(reply_, none.get());
+}
+
+void ScriptReply::fail(const std::string& text) { replyFailure(reply_, text); }
 
 }  // namespace tessel

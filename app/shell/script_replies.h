@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/held_answers.h"
+#include "app/page_channel/page_reply.h"
 #include "core/gobject_ptr.h"
 
 namespace tessel {
@@ -21,17 +21,19 @@ JSCValue* pieceValue(JSCContext* context, const TextSlice& slice, bool more);
 // Fails a script message with the text (NUL characters shown as U+2400).
 void replyFailure(WebKitScriptMessageReply* reply, const std::string& text);
 
-// A page's {"next": id} message, held until its piece is written. Holds a
-// reference on the reply and its context; a reply let go unanswered is
-// answered by WebKit itself, with undefined.
-class ScriptPieceRequest : public PieceRequest {
+// The reply to one script message of the page. Holds a reference on the
+// reply and its context; a reply let go unanswered is answered by WebKit
+// itself, with undefined.
+class ScriptReply : public PageReply {
   public:
-    ScriptPieceRequest(JSCContext* context, WebKitScriptMessageReply* reply);
-    ScriptPieceRequest(const ScriptPieceRequest&) = delete;
-    ScriptPieceRequest& operator=(const ScriptPieceRequest&) = delete;
-    ~ScriptPieceRequest() override;
+    ScriptReply(JSCContext* context, WebKitScriptMessageReply* reply);
+    ScriptReply(const ScriptReply&) = delete;
+    ScriptReply& operator=(const ScriptReply&) = delete;
+    ~ScriptReply() override;
 
+    void answerText(const TextSlice& text) override;
     void answer(const TextSlice& piece, bool more) override;
+    void answerNull() override;
     void fail(const std::string& text) override;
 
   private:

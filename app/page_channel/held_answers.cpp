@@ -1,4 +1,4 @@
-#include "app/shell/held_answers.h"
+#include "app/page_channel/held_answers.h"
 
 #include <algorithm>
 

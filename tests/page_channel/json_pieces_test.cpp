@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/reply_pieces.h"
+#include "app/page_channel/reply_pieces.h"
 
 namespace tessel {
 namespace {

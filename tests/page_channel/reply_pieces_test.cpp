@@ -1,4 +1,4 @@
-#include "app/shell/reply_pieces.h"
+#include "app/page_channel/reply_pieces.h"
 
 #include <gtest/gtest.h>
 
