@@ -44,9 +44,9 @@ void createTablesOrExit(Library& library) {
 
 }  // namespace
 
-std::string ShellDesktop::selectDirectory() { return ::tessel::selectDirectory(); }
+std::string ShellWindowFacilities::selectDirectory() { return ::tessel::selectDirectory(); }
 
-bool ShellDesktop::toggleFullscreen() { return ::tessel::toggleFullscreen(); }
+bool ShellWindowFacilities::toggleFullscreen() { return ::tessel::toggleFullscreen(); }
 
 void CurrentAppEvents::emit(const std::string& name, const nlohmann::json& datum) {
     appEvents().emit(name, datum);
@@ -55,7 +55,7 @@ void CurrentAppEvents::emit(const std::string& name, const nlohmann::json& datum
 AppParts::AppParts()
     : dataDir_(dataDirOrExit()),
       library_(dataDir_ + "/tessel.db"),
-      service_(settings_, library_, desktop_,
+      service_(settings_, library_, windows_,
                ServiceTasks{
                    [this] { startVideoServer(); }, [this] { startScan(); },
                    [this](int64_t videoId, const std::string& filePath, const std::string& size) {

@@ -15,8 +15,8 @@
 
 namespace tessel {
 
-// The service's window and dialog facilities, done by the desktop shell.
-class ShellDesktop final : public Desktop {
+// The service's window and dialog facilities, done by the shell.
+class ShellWindowFacilities final : public WindowFacilities {
   public:
     std::string selectDirectory() override;
     bool toggleFullscreen() override;
@@ -30,7 +30,7 @@ class CurrentAppEvents final : public EventSink {
 };
 
 // The program's parts, built once at start-up and wired together here: the
-// settings record, the library handle, the shell's desktop, the clip
+// settings record, the library handle, the shell's window facilities, the clip
 // pictures and the service over them, and the background tasks that get
 // their inputs from these. Lives until the process ends: background tasks
 // and calls still running use it.
@@ -62,7 +62,7 @@ class AppParts {
     std::string dataDir_;
     Config settings_;
     Library library_;
-    ShellDesktop desktop_;
+    ShellWindowFacilities windows_;
     CurrentAppEvents events_;
     // Made at the first picture asked for: its threads wait for work.
     std::once_flag picturesMade_;

@@ -1,5 +1,5 @@
 #include "app/app_parts.h"
-#include "app/shell/desktop_app.h"
+#include "app/shell/application.h"
 #include "core/data_dir.h"
 
 int main() {
@@ -7,14 +7,14 @@ int main() {
     // Built only by the process that opens the window (a later launch just
     // raises that window), and kept until the process ends.
     tessel::AppParts* parts = nullptr;
-    tessel::DesktopAppOptions app;
+    tessel::ApplicationOptions app;
     app.prepare = [&parts] { parts = new tessel::AppParts(); };
     app.registerServices = [&parts](tessel::ServiceRegistry& registry) {
         parts->registerServices(registry);
     };
     app.serviceStartup = [&parts] { parts->start(); };
     app.clipFolder = [&parts] { return parts->settings().videoPath(); };
-    const int status = tessel::runDesktopApp(std::move(app));
+    const int status = tessel::runApplication(std::move(app));
     // The window has closed: no more clip pictures are made.
     if (parts) parts->stop();
     return status;

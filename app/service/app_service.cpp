@@ -9,8 +9,9 @@
 
 namespace tessel {
 
-AppService::AppService(Config& config, Library& library, Desktop& desktop, ServiceTasks tasks)
-    : config_(config), library_(library), desktop_(desktop), tasks_(std::move(tasks)) {}
+AppService::AppService(Config& config, Library& library, WindowFacilities& windows,
+                       ServiceTasks tasks)
+    : config_(config), library_(library), windows_(windows), tasks_(std::move(tasks)) {}
 
 std::string AppService::CheckLanguage() {
     std::string language = config_.language();
@@ -42,9 +43,9 @@ Error AppService::SaveAppVideoPath(const std::string& path) {
     return std::nullopt;
 }
 
-std::string AppService::SelectDirectory() { return desktop_.selectDirectory(); }
+std::string AppService::SelectDirectory() { return windows_.selectDirectory(); }
 
-bool AppService::ToggleFullscreen() { return desktop_.toggleFullscreen(); }
+bool AppService::ToggleFullscreen() { return windows_.toggleFullscreen(); }
 
 ClipUrlBuilder AppService::urlBuilder() const {
     // The port of the moment, once per list.

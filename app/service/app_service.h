@@ -7,7 +7,7 @@
 
 #include "app/bridge/service_registry.h"
 #include "app/service/clip_list_query.h"
-#include "app/service/desktop.h"
+#include "app/service/window_facilities.h"
 #include "app/service/record_json.h"
 #include "core/config.h"
 #include "core/error.h"
@@ -72,7 +72,8 @@ struct ServiceTasks {
 // every call may run on any worker thread at the same time as others.
 class AppService {
   public:
-    AppService(Config& config, Library& library, Desktop& desktop, ServiceTasks tasks);
+    AppService(Config& config, Library& library, WindowFacilities& windows,
+               ServiceTasks tasks);
 
 #define TESSEL_DECLARE_OPERATION(name, result, parameters) result name parameters;
     TESSEL_APP_SERVICE_OPERATIONS(TESSEL_DECLARE_OPERATION)
@@ -86,7 +87,7 @@ class AppService {
 
     Config& config_;
     Library& library_;
-    Desktop& desktop_;
+    WindowFacilities& windows_;
     ServiceTasks tasks_;
 };
 

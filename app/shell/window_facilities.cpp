@@ -5,7 +5,6 @@
 #include <future>
 #include <memory>
 
-#include "app/shell/desktop_app.h"
 #include "app/shell/main_thread.h"
 #include "core/gobject_ptr.h"
 
@@ -57,7 +56,7 @@ void openChooser(ChooserRun* run) {
 
 }  // namespace
 
-void setDesktopApplication(GtkApplication* app) { application = app; }
+void setWindowApplication(GtkApplication* app) { application = app; }
 
 std::string selectDirectory() {
     auto* run = new ChooserRun;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <string>
 
 namespace tessel {
 
-// Window and dialog facilities of the desktop shell for the service
+// Window and dialog facilities of the shell for the service
 // operations. Each may be called from any thread: off the main thread the
 // caller blocks while the main thread does the work.
 
@@ -19,5 +21,8 @@ bool toggleFullscreen();
 
 // Whether the current window is fullscreen; false when there is none.
 bool isFullscreen();
+
+// The application whose windows these facilities act on.
+void setWindowApplication(GtkApplication* application);
 
 }  // namespace tessel

@@ -29,7 +29,7 @@ constexpr int kTagsPerCategory = 20;
 constexpr int kLinks = 300000;
 constexpr int kRepeats = 7;
 
-class NoDesktop final : public Desktop {
+class NoWindowFacilities final : public WindowFacilities {
   public:
     std::string selectDirectory() override { return {}; }
     bool toggleFullscreen() override { return false; }
@@ -214,8 +214,8 @@ int main(int argc, char** argv) {
 
     Config config;
     config.load(settingsPath);
-    NoDesktop desktop;
-    AppService service(config, library, desktop, ServiceTasks{});
+    NoWindowFacilities windows;
+    AppService service(config, library, windows, ServiceTasks{});
     ServiceRegistry registry;
     registerAppService(registry, service);
 

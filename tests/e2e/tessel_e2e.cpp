@@ -19,7 +19,7 @@
 #include <string>
 
 #include "app/app_parts.h"
-#include "app/shell/desktop_app.h"
+#include "app/shell/application.h"
 #include "core/gobject_ptr.h"
 #include "tests/e2e/test_service.h"
 
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 
     auto* parts = new tessel::AppParts();  // lives until the process ends
     run->testState.parts = parts;
-    tessel::DesktopAppOptions app;
+    tessel::ApplicationOptions app;
     app.unique = false;  // runs beside the program and beside other scenarios
     app.registerServices = [run, parts](tessel::ServiceRegistry& registry) {
         parts->registerServices(registry);
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
         g_timeout_add_seconds(run->options.timeoutSeconds, onTimeout, run);
     };
     app.openExternal = [run](const std::string& uri) { run->testState.recordExternal(uri); };
-    tessel::runDesktopApp(std::move(app));
+    tessel::runApplication(std::move(app));
     if (!run->finished && run->testState.windowCloseExpected) {
         std::cout << "\"the window closed\"" << std::endl;
         return 0;

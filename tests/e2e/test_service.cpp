@@ -21,7 +21,7 @@
 #include "app/service/clip_list_query.h"
 #include "app/service/json_text.h"
 #include "app/service/record_json.h"
-#include "app/shell/folder_drop.h"
+#include "app/desktop/folder_drop.h"
 #include "app/shell/main_thread.h"
 #include "app/shell/window_facilities.h"
 #include "core/events.h"

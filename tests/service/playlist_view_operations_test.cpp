@@ -62,7 +62,7 @@ TEST_F(PlaylistViewOperations, PictureOperationAnswersWithItsRecord) {
 
     std::vector<std::tuple<int64_t, std::string, std::string>> asked;
     service = std::make_unique<AppService>(
-        *config, *library, desktop,
+        *config, *library, windows,
         ServiceTasks{
             {}, {}, [&](int64_t videoId, const std::string& filePath, const std::string& size) {
                 asked.emplace_back(videoId, filePath, size);

@@ -14,8 +14,8 @@
 
 namespace tessel::testing {
 
-// A desktop whose answers the test sets.
-class FakeDesktop final : public Desktop {
+// Window facilities whose answers the test sets.
+class FakeWindowFacilities final : public WindowFacilities {
   public:
     std::string chosenFolder;
     bool fullscreen = false;
@@ -49,7 +49,7 @@ class ServiceTest : public ::testing::Test {
             ASSERT_EQ(createTables(*library), std::nullopt);
         }
         service = std::make_unique<AppService>(
-            *config, *library, desktop,
+            *config, *library, windows,
             ServiceTasks{[this] { ++serversStarted; }, [this] { ++scansStarted; }});
         registry = ServiceRegistry();
         registerAppService(registry, *service);
@@ -113,7 +113,7 @@ class ServiceTest : public ::testing::Test {
     }
 
     TempDir dir;
-    FakeDesktop desktop;
+    FakeWindowFacilities windows;
     std::atomic<int> serversStarted{0};
     std::atomic<int> scansStarted{0};
     std::unique_ptr<Config> config;

@@ -104,9 +104,9 @@ TEST_F(SettingsOperations, SavedFolderStartsOneScanEach) {
 }
 
 TEST_F(SettingsOperations, DesktopAnswersPassThrough) {
-    desktop.chosenFolder = "/home/ann/Videos";
+    windows.chosenFolder = "/home/ann/Videos";
     EXPECT_EQ(ok("SelectDirectory"), "/home/ann/Videos");
-    desktop.chosenFolder = "";
+    windows.chosenFolder = "";
     EXPECT_EQ(ok("SelectDirectory"), "");
     EXPECT_EQ(ok("ToggleFullscreen"), true);
     EXPECT_EQ(ok("ToggleFullscreen"), false);

@@ -1,4 +1,4 @@
-#include "app/shell/folder_drop.h"
+#include "app/desktop/folder_drop.h"
 
 #include "app/desktop/dropped_items.h"
 #include "core/gobject_ptr.h"

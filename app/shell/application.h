@@ -10,7 +10,7 @@
 
 namespace tessel {
 
-struct DesktopAppOptions {
+struct ApplicationOptions {
     // One process per user: with a session bus, a later launch raises the
     // running window and ends with status 0. The test driver runs beside
     // the program without it.
@@ -37,9 +37,6 @@ struct DesktopAppOptions {
 // Beside the interface's own operations it serves "MediaSession", through
 // which the page reports playback for the desktop's media controls and the
 // idle inhibit.
-int runDesktopApp(DesktopAppOptions options);
-
-// The application whose windows the desktop facilities act on.
-void setDesktopApplication(GtkApplication* application);
+int runApplication(ApplicationOptions options);
 
 }  // namespace tessel

@@ -1,4 +1,4 @@
-#include "app/shell/idle_inhibit.h"
+#include "app/desktop/idle_inhibit.h"
 
 namespace tessel {
 

@@ -1,4 +1,4 @@
-#include "app/shell/desktop_app.h"
+#include "app/shell/application.h"
 
 #include <glib-unix.h>
 
@@ -6,16 +6,17 @@
 #include <memory>
 
 #include "app/bridge/call_dispatcher.h"
+#include "app/desktop/folder_drop.h"
+#include "app/desktop/idle_inhibit.h"
+#include "app/desktop/mpris_service.h"
 #include "app/desktop/playback_state.h"
-#include "app/shell/folder_drop.h"
 #include "app/shell/freed_memory.h"
-#include "app/shell/idle_inhibit.h"
 #include "app/shell/interface_files.h"
 #include "app/shell/main_thread.h"
-#include "app/shell/mpris_service.h"
 #include "app/shell/web_call_bridge.h"
 #include "app/shell/web_event_sink.h"
 #include "app/shell/web_process_watch.h"
+#include "app/shell/window_facilities.h"
 #include "core/gobject_ptr.h"
 #include "core/log.h"
 
@@ -28,9 +29,9 @@ constexpr const char* kDescription = "一款 TESSEL 本地视频播放器";
 // Everything the running application holds. It lives until the process
 // ends: calls still running keep their workers, and nothing waits for them.
 struct Shell {
-    explicit Shell(DesktopAppOptions chosen) : options(std::move(chosen)) {}
+    explicit Shell(ApplicationOptions chosen) : options(std::move(chosen)) {}
 
-    DesktopAppOptions options;
+    ApplicationOptions options;
     ServiceRegistry registry;
     CallDispatcher dispatcher{registry};
     WebEventSink events;
@@ -131,7 +132,7 @@ void onWindowDestroyed(GtkWidget*, gpointer data) { leaveDesktop(static_cast<She
 void onShutdown(GApplication*, gpointer data) { leaveDesktop(static_cast<Shell*>(data)); }
 
 void onStartup(GApplication* application, gpointer) {
-    setDesktopApplication(GTK_APPLICATION(application));
+    setWindowApplication(GTK_APPLICATION(application));
 }
 
 void joinDesktop(Shell* shell, GtkApplication* application, const MainWindow& window) {
@@ -188,7 +189,7 @@ void registerMediaSession(Shell* shell) {
 
 }  // namespace
 
-int runDesktopApp(DesktopAppOptions options) {
+int runApplication(ApplicationOptions options) {
     markMainThread();
     std::string busProblem;
     GDBusConnection* bus = options.unique ? sessionBus(busProblem) : nullptr;

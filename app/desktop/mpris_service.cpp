@@ -1,4 +1,4 @@
-#include "app/shell/mpris_service.h"
+#include "app/desktop/mpris_service.h"
 
 #include <unistd.h>
 
