@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/desktop/mpris_interfaces.h"
 #include "core/gobject_ptr.h"
 #include "core/log.h"
 
@@ -24,53 +25,6 @@ constexpr double kMaximumRate = 2.0;
 // A reported position this far from where playback should be is a seek.
 constexpr int64_t kSeekJumpMicroseconds = 1'000'000;
 
-constexpr const char* kIntrospection = R"(<node>
-  <interface name="org.mpris.MediaPlayer2">
-    <method name="Raise"/>
-    <method name="Quit"/>
-    <property name="CanQuit" type="b" access="read"/>
-    <property name="CanRaise" type="b" access="read"/>
-    <property name="HasTrackList" type="b" access="read"/>
-    <property name="Identity" type="s" access="read"/>
-    <property name="DesktopEntry" type="s" access="read"/>
-    <property name="SupportedUriSchemes" type="as" access="read"/>
-    <property name="SupportedMimeTypes" type="as" access="read"/>
-  </interface>
-  <interface name="org.mpris.MediaPlayer2.Player">
-    <method name="Next"/>
-    <method name="Previous"/>
-    <method name="Pause"/>
-    <method name="PlayPause"/>
-    <method name="Stop"/>
-    <method name="Play"/>
-    <method name="Seek"><arg direction="in" name="Offset" type="x"/></method>
-    <method name="SetPosition">
-      <arg direction="in" name="TrackId" type="o"/>
-      <arg direction="in" name="Position" type="x"/>
-    </method>
-    <method name="OpenUri"><arg direction="in" name="Uri" type="s"/></method>
-    <signal name="Seeked"><arg name="Position" type="x"/></signal>
-    <property name="PlaybackStatus" type="s" access="read"/>
-    <property name="Rate" type="d" access="readwrite"/>
-    <property name="Metadata" type="a{sv}" access="read"/>
-    <property name="Volume" type="d" access="readwrite"/>
-    <property name="Position" type="x" access="read"/>
-    <property name="MinimumRate" type="d" access="read"/>
-    <property name="MaximumRate" type="d" access="read"/>
-    <property name="CanGoNext" type="b" access="read"/>
-    <property name="CanGoPrevious" type="b" access="read"/>
-    <property name="CanPlay" type="b" access="read"/>
-    <property name="CanPause" type="b" access="read"/>
-    <property name="CanSeek" type="b" access="read"/>
-    <property name="CanControl" type="b" access="read"/>
-  </interface>
-</node>)";
-
-GDBusNodeInfo* introspection() {
-    static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-    return info;
-}
-
 GVariant* owned(GVariant* value) { return g_variant_ref_sink(value); }
 
 GVariant* emptyStrings() { return g_variant_new_strv(nullptr, 0); }
@@ -88,15 +42,16 @@ std::string clipFileUri(const std::string& folder, const std::string& filePath) 
 MprisService::MprisService(GDBusConnection* bus, GtkWindow* window, EventSink& events,
                            std::function<std::string()> clipFolder)
     : bus_(bus), window_(window), events_(events), clipFolder_(std::move(clipFolder)) {
-    GDBusNodeInfo* info = introspection();
+    // The interfaces as gdbus-codegen read them from mpris_interfaces.xml.
+    // GDBus wants them writable for its reference count only.
+    auto* root = const_cast<GDBusInterfaceInfo*>(&tessel_mpris_media_player2_interface);
+    auto* player = const_cast<GDBusInterfaceInfo*>(&tessel_mpris_media_player2_player_interface);
     GError* error = nullptr;
-    rootRegistration_ = g_dbus_connection_register_object(
-        bus_, kObjectPath, g_dbus_node_info_lookup_interface(info, kRootInterface), vtable(), this,
-        nullptr, &error);
+    rootRegistration_ = g_dbus_connection_register_object(bus_, kObjectPath, root, vtable(), this,
+                                                          nullptr, &error);
     if (rootRegistration_)
-        playerRegistration_ = g_dbus_connection_register_object(
-            bus_, kObjectPath, g_dbus_node_info_lookup_interface(info, kPlayerInterface), vtable(),
-            this, nullptr, &error);
+        playerRegistration_ = g_dbus_connection_register_object(bus_, kObjectPath, player,
+                                                                vtable(), this, nullptr, &error);
     if (!playerRegistration_) {
         logLine(std::string("media controls are off: ") +
                 (error ? error->message : "no interface"));
