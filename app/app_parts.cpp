@@ -4,8 +4,8 @@
 #include "core/data_dir.h"
 #include "core/log.h"
 #include "media/background_task.h"
-#include "media/scanner.h"
-#include "media/video_server.h"
+#include "media/scanning/scanner.h"
+#include "media/serving/video_server.h"
 
 namespace tessel {
 namespace {

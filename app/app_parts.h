@@ -10,7 +10,7 @@
 #include "app/service/app_service.h"
 #include "core/config.h"
 #include "core/events.h"
-#include "media/clip_pictures.h"
+#include "media/pictures/clip_pictures.h"
 #include "store/library.h"
 
 namespace tessel {

@@ -11,7 +11,7 @@
 #include "app/service/record_json.h"
 #include "core/config.h"
 #include "core/error.h"
-#include "media/clip_pictures.h"
+#include "media/pictures/clip_pictures.h"
 #include "store/library.h"
 #include "store/videos.h"
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "media/folder_walk.h"
-#include "media/scanner.h"
-#include "media/video_server.h"
+#include "media/scanning/folder_walk.h"
+#include "media/scanning/scanner.h"
+#include "media/serving/video_server.h"
 #include "store/videos.h"
 
 using Clock = std::chrono::steady_clock;

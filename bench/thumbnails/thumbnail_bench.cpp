@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "media/clip_pictures.h"
+#include "media/pictures/clip_pictures.h"
 
 namespace {
 

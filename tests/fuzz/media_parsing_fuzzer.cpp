@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "media/byte_ranges.h"
 #include "media/clean_path.h"
 #include "media/percent_decode.h"
+#include "media/serving/byte_ranges.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "media/byte_ranges.h"
 #include "media/clean_path.h"
-#include "media/clip_name.h"
-#include "media/http_date.h"
 #include "media/percent_decode.h"
+#include "media/scanning/clip_name.h"
+#include "media/serving/byte_ranges.h"
+#include "media/serving/http_date.h"
 
 namespace tessel {
 namespace {

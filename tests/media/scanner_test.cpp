@@ -1,4 +1,4 @@
-#include "media/scanner.h"
+#include "media/scanning/scanner.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

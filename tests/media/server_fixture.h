@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/video_server.h"
+#include "media/serving/video_server.h"
 
 namespace tessel::testing {
 

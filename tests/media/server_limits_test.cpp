@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/video_server.h"
+#include "media/serving/video_server.h"
 #include "tests/media/http_client.h"
 #include "tests/media/server_fixture.h"
 #include "tests/media/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "media/video_server.h"
+#include "media/serving/video_server.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <random>
 #include <thread>
 
-#include "media/http_date.h"
+#include "media/serving/http_date.h"
 #include "tests/media/http_client.h"
 #include "tests/media/server_fixture.h"
 #include "tests/media/temp_dir.h"

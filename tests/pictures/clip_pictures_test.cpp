@@ -1,7 +1,7 @@
 // Clip pictures in the desktop's shared thumbnail cache: names, keys, reuse of
 // pictures other programs made, remaking, failure records, atomic writes,
 // and the clip server's picture route.
-#include "media/clip_pictures.h"
+#include "media/pictures/clip_pictures.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,9 +16,10 @@
 #include <mutex>
 #include <thread>
 
-#include "media/frame_grabber.h"
-#include "media/thumbnail_cache.h"
-#include "media/video_server.h"
+#include "media/pictures/frame_grabber.h"
+#include "media/pictures/thumbnail_cache.h"
+#include "media/serving/interface_origin.h"
+#include "media/serving/video_server.h"
 #include "tests/media/http_client.h"
 #include "tests/pictures/picture_fixture.h"
 #include "tests/pictures/png_text.h"

@@ -1,4 +1,4 @@
-#include "media/newest_first_pool.h"
+#include "media/pictures/newest_first_pool.h"
 
 #include <gtest/gtest.h>
 

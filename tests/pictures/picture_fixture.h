@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "media/cache_folders.h"
-#include "media/clip_pictures.h"
-#include "media/thumbnail_cache.h"
+#include "media/pictures/cache_folders.h"
+#include "media/pictures/clip_pictures.h"
+#include "media/pictures/thumbnail_cache.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessel::testing {

@@ -16,10 +16,11 @@
 #include <memory>
 #include <thread>
 
-#include "media/frame_grabber.h"
-#include "media/frame_wire.h"
-#include "media/isolated_frame_grabber.h"
-#include "media/video_server.h"
+#include "media/pictures/frame_grabber.h"
+#include "media/pictures/frame_wire.h"
+#include "media/pictures/isolated_frame_grabber.h"
+#include "media/serving/interface_origin.h"
+#include "media/serving/video_server.h"
 #include "tests/media/http_client.h"
 #include "tests/pictures/picture_fixture.h"
 #include "tests/pictures/png_text.h"

@@ -2,7 +2,7 @@
 #include <mutex>
 #include <thread>
 
-#include "media/scanner.h"
+#include "media/scanning/scanner.h"
 #include "tests/service/service_fixture.h"
 
 namespace tessel::testing {
