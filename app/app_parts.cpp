@@ -3,6 +3,7 @@
 #include "app/shell/window_facilities.h"
 #include "core/data_dir.h"
 #include "core/log.h"
+#include "core/settings_file.h"
 #include "media/background_task.h"
 #include "media/scanning/scanner.h"
 #include "media/serving/video_server.h"

@@ -1,71 +1,14 @@
 #include "core/config.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
+
+#include "core/settings_file.h"
 
 namespace tessel {
 namespace {
-
-// A save writes its text to a file of this name and six random characters
-// beside config.yaml, then renames it over config.yaml.
-constexpr const char* kSaveFilePrefix = ".config.yaml.";
-
-std::string systemError(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
-}
-
-// Reads the settings file whole. Only a regular file will do: a folder or a
-// FIFO in its place is a read failure, and opening never waits for a writer.
-// `missing` tells a file that does not exist from other failures.
-Result<std::string> readSettingsFile(const std::string& path, bool& missing) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    missing = fd < 0 && errno == ENOENT;
-    if (fd < 0) return Result<std::string>::fail(systemError("open", path));
-    struct stat info {};
-    std::string failure;
-    if (::fstat(fd, &info) != 0) {
-        failure = systemError("stat", path);
-    } else if (S_ISDIR(info.st_mode)) {
-        failure = "read " + path + ": " + std::strerror(EISDIR);
-    } else if (!S_ISREG(info.st_mode)) {
-        failure = "read " + path + ": not a regular file";
-    }
-    std::string text;
-    char buffer[8192];
-    while (failure.empty()) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            text.append(buffer, static_cast<size_t>(got));
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            failure = systemError("read", path);
-        }
-    }
-    ::close(fd);
-    if (!failure.empty()) return Result<std::string>::fail(failure);
-    return Result<std::string>::ok(std::move(text));
-}
-
-bool isLeftoverSaveName(const std::string& name) {
-    const std::string prefix = kSaveFilePrefix;
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
-    for (size_t i = prefix.size(); i < name.size(); ++i) {
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    }
-    return true;
-}
 
 // Lenient decoding of a scalar into text: numbers and booleans as written.
 Result<std::string> decodeText(const SettingsTree& value, const std::string& key) {
@@ -111,80 +54,6 @@ Result<long long> decodeInteger(const SettingsTree& value, const std::string& ke
     return unconvertible();
 }
 
-// The file that a save replaces: the target of config.yaml when it is a
-// symbolic link, else config.yaml itself.
-std::string replacementTarget(const std::string& path) {
-    char resolved[PATH_MAX];
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-        ::realpath(path.c_str(), resolved) != nullptr) {
-        return resolved;
-    }
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        // A dangling link: write where it points.
-        ssize_t n = ::readlink(path.c_str(), resolved, sizeof resolved - 1);
-        if (n > 0) {
-            std::string target(resolved, static_cast<size_t>(n));
-            if (target.front() == '/') return target;
-            return path.substr(0, path.rfind('/') + 1) + target;
-        }
-    }
-    return path;
-}
-
-// Writes the whole text to a temporary file beside the target, flushes it to
-// disk and renames it over the target, so that a crash or a full disk never
-// leaves a truncated settings file behind.
-Error writeFileAtomically(const std::string& path, const std::string& text) {
-    const std::string target = replacementTarget(path);
-    const std::string folder = target.substr(0, target.rfind('/') + 1);
-    std::string temp = folder + kSaveFilePrefix + "XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return systemError("open", target);
-
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* keep our own ownership */ }
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0644 & ~mask;
-    }
-    auto fail = [&](const char* what) {
-        Error err = systemError(what, target);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return err;
-    };
-    if (::fchmod(fd, mode) != 0) return fail("chmod");
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("write");
-        written += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("sync");
-    if (::close(fd) != 0) {
-        Error err = systemError("close", target);
-        ::unlink(temp.c_str());
-        return err;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        Error err = systemError("rename", target);
-        ::unlink(temp.c_str());
-        return err;
-    }
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int effectivePort(long long configuredPort) {
@@ -201,10 +70,10 @@ Config::LoadResult Config::load(const std::string& filePath, const std::function
     if (!text) {
         if (missing) {
             if (onMissing) onMissing();
-            store_ = SettingsTree::object();
-            store_["videopath"]["path"] = "";
-            store_["server"]["port"] = kDefaultServerPort;
-            store_["language"] = kDefaultLanguage;
+            fileTree_ = SettingsTree::object();
+            fileTree_["videopath"]["path"] = "";
+            fileTree_["server"]["port"] = kDefaultServerPort;
+            fileTree_["language"] = kDefaultLanguage;
             if (Error err = writeFile()) return {LoadFailure::CannotCreate, *err};
         } else {
             return {LoadFailure::Unreadable, *text.error};
@@ -212,20 +81,20 @@ Config::LoadResult Config::load(const std::string& filePath, const std::function
     } else {
         auto parsed = parseSettingsYaml(text.value);
         if (!parsed) return {LoadFailure::Unreadable, "While parsing config: " + *parsed.error};
-        store_ = std::move(parsed.value);
+        fileTree_ = std::move(parsed.value);
     }
-    if (Error err = decodeStore()) return {LoadFailure::Undecodable, *err};
+    if (Error err = decodeFileTree()) return {LoadFailure::Undecodable, *err};
     return {};
 }
 
-Error Config::decodeStore() {
+Error Config::decodeFileTree() {
     auto section = [&](const char* name) -> Result<SettingsTree> {
-        if (!store_.contains(name) || store_[name].is_null()) return Result<SettingsTree>::ok(SettingsTree::object());
-        if (!store_[name].is_object()) {
+        if (!fileTree_.contains(name) || fileTree_[name].is_null()) return Result<SettingsTree>::ok(SettingsTree::object());
+        if (!fileTree_[name].is_object()) {
             return Result<SettingsTree>::fail(std::string("'") + name + "' expected a map, got '" +
-                                              store_[name].type_name() + "'");
+                                              fileTree_[name].type_name() + "'");
         }
-        return Result<SettingsTree>::ok(store_[name]);
+        return Result<SettingsTree>::ok(fileTree_[name]);
     };
     auto field = [](const SettingsTree& map, const char* key) {
         return map.contains(key) ? map.at(key) : SettingsTree(nullptr);
@@ -240,7 +109,7 @@ Error Config::decodeStore() {
     if (!path) return path.error;
     auto port = decodeInteger(field(server.value, "port"), "server.port");
     if (!port) return port.error;
-    auto language = decodeText(field(store_, "language"), "language");
+    auto language = decodeText(field(fileTree_, "language"), "language");
     if (!language) return language.error;
 
     videoPath_ = path.value;
@@ -249,7 +118,7 @@ Error Config::decodeStore() {
     language_ = language.value.empty() ? kDefaultLanguage : language.value;
     // A key of the playlist's own: whatever else it holds means the default
     // view, and never stops the program.
-    const SettingsTree view = field(store_, kPlaylistViewKey);
+    const SettingsTree view = field(fileTree_, kPlaylistViewKey);
     playlistView_ = view.is_string() && view.get<std::string>() == kPicturesView ? kPicturesView
                                                                                  : kTitlesView;
     return std::nullopt;
@@ -277,15 +146,15 @@ std::string Config::playlistView() const {
     return playlistView_;
 }
 
-Error Config::writeFile() const { return writeFileAtomically(filePath_, emitSettingsYaml(store_)); }
+Error Config::writeFile() const { return writeSettingsFile(filePath_, emitSettingsYaml(fileTree_)); }
 
 template <class Value>
 Error Config::save(const char* section, const char* key, const Value& value) {
     if (section) {
-        if (!store_.contains(section) || !store_[section].is_object()) store_[section] = SettingsTree::object();
-        store_[section][key] = value;
+        if (!fileTree_.contains(section) || !fileTree_[section].is_object()) fileTree_[section] = SettingsTree::object();
+        fileTree_[section][key] = value;
     } else {
-        store_[key] = value;
+        fileTree_[key] = value;
     }
     return writeFile();
 }
@@ -306,22 +175,6 @@ Error Config::saveLanguage(const std::string& language) {
     std::lock_guard guard(lock_);
     language_ = language;
     return save(nullptr, "language", language);
-}
-
-void removeLeftoverSaves(const std::string& dataDir, std::chrono::seconds minimumAge) {
-    DIR* dir = ::opendir(dataDir.c_str());
-    if (!dir) return;
-    const auto now = std::chrono::system_clock::now();
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (!isLeftoverSaveName(name)) continue;
-        const std::string path = dataDir + "/" + name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
-        if (now - modified >= minimumAge) ::unlink(path.c_str());
-    }
-    ::closedir(dir);
 }
 
 Error Config::savePlaylistView(const std::string& view) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,9 +19,11 @@ inline constexpr const char* kPicturesView = "pictures";
 // The configured port when it lies within 1 to 65535, else 19790.
 int effectivePort(long long configuredPort);
 
-// The settings record and the store behind it, backed by one YAML file.
-// Shared between threads: a save holds the lock across its three steps
-// (store, record, file); a reader copies one whole field under it.
+// The settings record and the tree of the file behind it (every key the file
+// holds, those the record does not know included), backed by config.yaml
+// (core/settings_file.h). Shared between threads: a save holds the lock
+// across its three steps (tree, record, file); a reader copies one whole
+// field under it.
 class Config {
 public:
     // What loading a settings file can end in; start-up turns each into
@@ -37,7 +38,7 @@ public:
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
 
-    // Reads the file into the store and decodes the record. A missing file is
+    // Reads the file into the tree and decodes the record. A missing file is
     // created with the defaults; onMissing runs before that write.
     LoadResult load(const std::string& filePath, const std::function<void()>& onMissing = {});
 
@@ -54,25 +55,18 @@ public:
     Error savePlaylistView(const std::string& view);
 
 private:
-    Error decodeStore();
+    Error decodeFileTree();
     Error writeFile() const;  // caller holds the lock
     template <class Value>
     Error save(const char* section, const char* key, const Value& value);
 
     mutable std::mutex lock_;
     std::string filePath_;
-    SettingsTree store_ = SettingsTree::object();
+    SettingsTree fileTree_ = SettingsTree::object();
     std::string videoPath_;
     long long serverPort_ = 0;
     std::string language_;
     std::string playlistView_ = kTitlesView;
 };
-
-// Removes the temporary files that saves interrupted by a kill left in the
-// data directory (only names of the form ".config.yaml.XXXXXX"). Files
-// younger than `minimumAge` may belong to a save of another instance that is
-// still under way, and stay.
-void removeLeftoverSaves(const std::string& dataDir,
-                         std::chrono::seconds minimumAge = std::chrono::seconds(60));
 
 }  // namespace tessel
