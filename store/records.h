@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/record_fields.h"
+
 namespace tessel {
+
+// Each record's fields on the bridge, keys and order, follow it as its
+// RecordFields (core/record_fields.h).
 
 // One clip as the interface sees it.
 struct Video {
@@ -18,10 +23,32 @@ struct Video {
     std::string url;
 };
 
+template <>
+struct RecordFields<Video> {
+    static constexpr std::tuple list{
+        Field{"id", &Video::id},
+        Field{"title", &Video::title},
+        Field{"file_path", &Video::file_path},
+        Field{"vertical_screen", &Video::vertical_screen},
+        Field{"quality_score", &Video::quality_score},
+        Field{"can_play", &Video::can_play},
+        Field{"url", &Video::url},
+    };
+};
+
 struct Tag {
     int64_t id = 0;
     std::string name;
     int64_t sort_order = 0;
+};
+
+template <>
+struct RecordFields<Tag> {
+    static constexpr std::tuple list{
+        Field{"id", &Tag::id},
+        Field{"name", &Tag::name},
+        Field{"sort_order", &Tag::sort_order},
+    };
 };
 
 // One category with the tags offered in it (always a list, maybe empty).
@@ -33,11 +60,30 @@ struct Category {
     std::vector<Tag> tags;
 };
 
+template <>
+struct RecordFields<Category> {
+    static constexpr std::tuple list{
+        Field{"id", &Category::id},
+        Field{"name", &Category::name},
+        Field{"description", &Category::description},
+        Field{"sort_order", &Category::sort_order},
+        Field{"tags", &Category::tags},
+    };
+};
+
 // One term of a clip filter: the clip must carry at least one of tag_ids,
 // each linked to category_id.
 struct CategoryTagFilter {
     int64_t category_id = 0;
     std::vector<int64_t> tag_ids;
+};
+
+template <>
+struct RecordFields<CategoryTagFilter> {
+    static constexpr std::tuple list{
+        Field{"category_id", &CategoryTagFilter::category_id},
+        Field{"tag_ids", &CategoryTagFilter::tag_ids},
+    };
 };
 
 // A list result: absent (null on the bridge) when no row came, otherwise

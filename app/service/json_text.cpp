@@ -1,5 +1,6 @@
 #include "app/service/json_text.h"
 
+#include <array>
 #include <charconv>
 
 namespace tessel {
@@ -107,23 +108,27 @@ void appendInt(std::string& out, int64_t value) {
     out.append(digits, end);
 }
 
+void appendValue(std::string& out, int64_t value) { appendInt(out, value); }
+void appendValue(std::string& out, const std::string& value) { appendString(out, value); }
+
 }  // namespace
 
 void appendVideoJson(std::string& out, const Video& video) {
-    out += "{\"id\":";
-    appendInt(out, video.id);
-    out += ",\"title\":";
-    appendString(out, video.title);
-    out += ",\"file_path\":";
-    appendString(out, video.file_path);
-    out += ",\"vertical_screen\":";
-    appendInt(out, video.vertical_screen);
-    out += ",\"quality_score\":";
-    appendInt(out, video.quality_score);
-    out += ",\"can_play\":";
-    appendInt(out, video.can_play);
-    out += ",\"url\":";
-    appendString(out, video.url);
+    // Each field's key with what comes before it ("{\"id\":", ",\"title\":"...),
+    // made once from the record's field list.
+    static const auto keys = [] {
+        constexpr auto names = fieldNames<Video>();
+        std::array<std::string, names.size()> texts;
+        for (size_t i = 0; i < names.size(); ++i) {
+            texts[i] = (i == 0 ? "{\"" : ",\"") + std::string(names[i]) + "\":";
+        }
+        return texts;
+    }();
+    size_t index = 0;
+    forEachField(video, [&](std::string_view, const auto& value) {
+        out += keys[index++];
+        appendValue(out, value);
+    });
     out.push_back('}');
 }
 

@@ -3,8 +3,9 @@
 namespace tessel {
 
 void from_json(const nlohmann::json& j, CategoryTagFilter& filter) {
-    readField(j, "category_id", filter.category_id);
-    readField(j, "tag_ids", filter.tag_ids);
+    forEachField(filter, [&](std::string_view name, auto& value) {
+        readField(j, std::string(name).c_str(), value);
+    });
 }
 
 }  // namespace tessel

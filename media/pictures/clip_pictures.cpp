@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/fields_json.h"
 #include "core/gobject_ptr.h"
 #include "media/clip_location.h"
 #include "media/clip_url.h"
@@ -37,28 +38,14 @@ Error writeFailRecord(const std::string& recordPath, const ThumbnailFacts& facts
 
 }  // namespace
 
-namespace {
-
-template <class Json>
-void fillPictureJson(Json& json, const ClipPicture& picture) {
-    json = Json::object();
-    json["id"] = picture.id;
-    json["size"] = picture.size;
-    json["state"] = picture.state;
-    json["url"] = picture.url;
-    json["duration"] = picture.durationSeconds ? Json(*picture.durationSeconds) : Json(nullptr);
-}
-
-}  // namespace
-
 nlohmann::json clipPictureJson(const ClipPicture& picture) {
     nlohmann::json json;
-    fillPictureJson(json, picture);
+    writeFieldsAsJson(json, picture);
     return json;
 }
 
 void to_json(nlohmann::ordered_json& json, const ClipPicture& picture) {
-    fillPictureJson(json, picture);
+    writeFieldsAsJson(json, picture);
 }
 
 std::string buildClipPictureUrl(int port, const std::string& filePath, ThumbnailSize size,

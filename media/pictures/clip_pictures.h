@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/error.h"
 #include "core/events.h"
+#include "core/record_fields.h"
 #include "media/pictures/bounded_memo.h"
 #include "media/pictures/cache_folders.h"
 #include "media/pictures/isolated_frame_grabber.h"
@@ -36,6 +37,19 @@ struct ClipPicture {
     std::string url;       // where the page loads it from; empty unless ready
     std::optional<long long> durationSeconds;
 };
+
+// Its keys on the wire, in order; the file path stays out.
+template <>
+struct RecordFields<ClipPicture> {
+    static constexpr std::tuple list{
+        Field{"id", &ClipPicture::id},
+        Field{"size", &ClipPicture::size},
+        Field{"state", &ClipPicture::state},
+        Field{"url", &ClipPicture::url},
+        Field{"duration", &ClipPicture::durationSeconds},
+    };
+};
+
 nlohmann::json clipPictureJson(const ClipPicture& picture);
 // The same record as a call's result, keys in the order above.
 void to_json(nlohmann::ordered_json& json, const ClipPicture& picture);
