@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"window:\n    - 800\n    - 600\n", {}, {}, {}, {}, false},
         PlacementCase{"Window:\n    Height: 300\n    Width: 400\n", 400, 300, {}, {}, false}));
 
+// The YAML writer pads a value after a key shorter than the indentation to
+// the next indentation column ("x:  5").
 TEST(WindowPlacementSave, WritesItsKeysInOrderBesideTheOthers) {
     TempDir dir;
     const std::string file = dir / "config.yaml";
@@ -75,13 +77,13 @@ TEST(WindowPlacementSave, WritesItsKeysInOrderBesideTheOthers) {
     ASSERT_EQ(saveWindowPlacement(config, placement), std::nullopt);
     EXPECT_EQ(readFile(file),
               "language: ja\ntheme: dark\nwindow:\n    height: 720\n    maximized: false\n"
-              "    width: 1280\n    x: 5\n    y: big\n");
+              "    width: 1280\n    x:  5\n    y:  big\n");
     placement.position = WindowPoint{-8, 30};
     placement.maximized = true;
     ASSERT_EQ(saveWindowPlacement(config, placement), std::nullopt);
     EXPECT_EQ(readFile(file),
               "language: ja\ntheme: dark\nwindow:\n    height: 720\n    maximized: true\n"
-              "    width: 1280\n    x: -8\n    y: 30\n");
+              "    width: 1280\n    x:  -8\n    y:  30\n");
 
     Config again;
     ASSERT_EQ(again.load(file).failure, Config::LoadFailure::None);

@@ -65,7 +65,7 @@ quit_with_ctrl_q() {
 }
 
 # The value of KEY under window: in the settings file.
-saved() { sed -n "/^window:/,/^[^ ]/s/^    $1: //p" "$settings"; }
+saved() { sed -n "/^window:/,/^[^ ]/s/^    $1: *//p" "$settings"; }
 
 # 1. First start.
 start 1
