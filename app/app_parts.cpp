@@ -2,6 +2,7 @@
 
 #include "app/shell/window_facilities.h"
 #include "core/data_dir.h"
+#include "core/desktop_language.h"
 #include "core/log.h"
 #include "core/settings_file.h"
 #include "media/background_task.h"
@@ -21,9 +22,9 @@ std::string dataDirOrExit() {
 
 void loadSettingsOrExit(Config& settings, const std::string& dataDir) {
     removeLeftoverSaves(dataDir);
-    auto result = settings.load(dataDir + "/config.yaml", [] {
-        logLine("Config file not found, creating a default one...");
-    });
+    auto result = settings.load(
+        dataDir + "/config.yaml",
+        [] { logLine("Config file not found, creating a default one..."); }, desktopLanguage());
     switch (result.failure) {
         case Config::LoadFailure::None:
             break;

@@ -52,6 +52,7 @@ class AppParts {
     void stop();
 
     const Config& settings() const { return settings_; }
+    Config& settings() { return settings_; }
     Library& library() { return library_; }
 
   private:

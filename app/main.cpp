@@ -1,5 +1,6 @@
 #include "app/app_parts.h"
 #include "app/shell/application.h"
+#include "app/shell/window_memory.h"
 #include "core/data_dir.h"
 
 int main() {
@@ -14,6 +15,9 @@ int main() {
     };
     app.serviceStartup = [&parts] { parts->start(); };
     app.clipFolder = [&parts] { return parts->settings().videoPath(); };
+    app.onWindowCreated = [&parts](const tessel::MainWindow& window) {
+        tessel::rememberWindowPlacement(window.window, parts->settings());
+    };
     const int status = tessel::runApplication(std::move(app));
     // The window has closed: no more clip pictures are made.
     if (parts) parts->stop();

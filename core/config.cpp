@@ -61,7 +61,8 @@ int effectivePort(long long configuredPort) {
     return static_cast<int>(kDefaultServerPort);
 }
 
-Config::LoadResult Config::load(const std::string& filePath, const std::function<void()>& onMissing) {
+Config::LoadResult Config::load(const std::string& filePath, const std::function<void()>& onMissing,
+                                const std::string& firstStartLanguage) {
     std::lock_guard guard(lock_);
     filePath_ = filePath;
 
@@ -73,7 +74,7 @@ Config::LoadResult Config::load(const std::string& filePath, const std::function
             fileTree_ = SettingsTree::object();
             fileTree_["videopath"]["path"] = "";
             fileTree_["server"]["port"] = kDefaultServerPort;
-            fileTree_["language"] = kDefaultLanguage;
+            fileTree_["language"] = firstStartLanguage;
             if (Error err = writeFile()) return {LoadFailure::CannotCreate, *err};
         } else {
             return {LoadFailure::Unreadable, *text.error};
@@ -181,6 +182,21 @@ Error Config::savePlaylistView(const std::string& view) {
     std::lock_guard guard(lock_);
     playlistView_ = view;
     return save(nullptr, kPlaylistViewKey, view);
+}
+
+SettingsTree Config::storedValue(const std::string& section, const std::string& key) const {
+    std::lock_guard guard(lock_);
+    const auto found = fileTree_.find(section);
+    if (found == fileTree_.end() || !found->is_object()) return nullptr;
+    const auto value = found->find(key);
+    return value == found->end() ? SettingsTree(nullptr) : *value;
+}
+
+Error Config::saveSection(const std::string& section, const SettingsTree& values) {
+    std::lock_guard guard(lock_);
+    if (!fileTree_.contains(section) || !fileTree_[section].is_object()) fileTree_[section] = SettingsTree::object();
+    for (const auto& [key, value] : values.items()) fileTree_[section][key] = value;
+    return writeFile();
 }
 
 }  // namespace tessel

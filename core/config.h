@@ -40,7 +40,9 @@ public:
 
     // Reads the file into the tree and decodes the record. A missing file is
     // created with the defaults; onMissing runs before that write.
-    LoadResult load(const std::string& filePath, const std::function<void()>& onMissing = {});
+    // The new file's language is `firstStartLanguage`.
+    LoadResult load(const std::string& filePath, const std::function<void()>& onMissing = {},
+                    const std::string& firstStartLanguage = kDefaultLanguage);
 
     std::string videoPath() const;
     long long serverPort() const;
@@ -53,6 +55,13 @@ public:
     Error saveServerPort(long long port);
     Error saveLanguage(const std::string& language);
     Error savePlaylistView(const std::string& view);
+
+    // Keys that other parts give their meaning to (player.volume,
+    // window.width, ...): the value stored under section.key, null when
+    // absent.
+    SettingsTree storedValue(const std::string& section, const std::string& key) const;
+    // Stores every key of `values` under `section` with one write of the file.
+    Error saveSection(const std::string& section, const SettingsTree& values);
 
 private:
     Error decodeFileTree();

@@ -118,6 +118,15 @@ Result<ClipPicture> AppService::GetVideoPicture(int64_t videoId, const std::stri
     return tasks_.requestPicture(videoId, filePath.value.value_or(""), size);
 }
 
+// The player's volume in percent and its mute, as the page left them.
+PlayerVolume AppService::GetPlayerVolume() { return readPlayerVolume(config_); }
+
+Error AppService::SavePlayerVolume(int64_t volume, bool muted) {
+    return savePlayerVolume(config_, PlayerVolume{volume, muted});
+}
+
+std::string AppService::GetAppVersion() { return TESSEL_VERSION; }
+
 void AppService::scanNewVideos() {
     if (tasks_.scanNewVideos) tasks_.scanNewVideos();
 }

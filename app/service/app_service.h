@@ -11,6 +11,7 @@
 #include "app/service/record_json.h"
 #include "core/config.h"
 #include "core/error.h"
+#include "core/remembered_settings.h"
 #include "media/pictures/clip_pictures.h"
 #include "store/library.h"
 #include "store/videos.h"
@@ -66,7 +67,10 @@ struct ServiceTasks {
     OPERATION(DeleteTagFromVideo, Error, (int64_t videoId, int64_t tagId))               \
     OPERATION(CheckPlaylistView, std::string, ())                                        \
     OPERATION(SetPlaylistView, Error, (const std::string& view))                         \
-    OPERATION(GetVideoPicture, Result<ClipPicture>, (int64_t videoId, const std::string& size))
+    OPERATION(GetVideoPicture, Result<ClipPicture>, (int64_t videoId, const std::string& size)) \
+    OPERATION(GetPlayerVolume, PlayerVolume, ())                                         \
+    OPERATION(SavePlayerVolume, Error, (int64_t volume, bool muted))                     \
+    OPERATION(GetAppVersion, std::string, ())
 
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.

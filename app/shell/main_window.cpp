@@ -7,6 +7,7 @@
 #include "app/shell/interface_files.h"
 #include "app/shell/outside_close.h"
 #include "app/shell/page_draw_watch.h"
+#include "app/shell/quit_key.h"
 #include "app/shell/web_engine_tuning.h"
 #include "core/gobject_ptr.h"
 #include "core/log.h"
@@ -116,6 +117,7 @@ MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExte
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(main.window), FALSE);
     applyBackgroundStyle(main.window);
     endWhenDestroyedOutside(main.window);
+    closeOnControlQ(main.window);
 
     // A player: clips start with their sound when the interface asks,
     // also when one clip follows another without a click.

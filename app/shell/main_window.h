@@ -24,9 +24,9 @@ void registerInterfaceScheme();
 
 // The main window: "tesselview", 1024x768, resizable, system frame, dark
 // background until the page paints, zoom 1.0, no developer tools and no
-// menu. The view shows only our page: links to web sites open in the
-// default browser, any other navigation (a dropped file among them) is
-// refused. The start page is not loaded yet.
+// menu; Ctrl+Q closes it. The view shows only our page: links to web sites
+// open in the default browser, any other navigation (a dropped file among
+// them) is refused. The start page is not loaded yet.
 MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExternal);
 
 void loadStartPage(const MainWindow& window);

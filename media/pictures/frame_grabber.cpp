@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "media/pictures/picture_detail.h"
+
 namespace tessel {
 
 namespace {
@@ -17,7 +19,10 @@ namespace {
 // No step of a decoding pass may take longer than this: a clip that wedges a
 // decoder must not hold a worker for good.
 constexpr GstClockTime kStepTimeout = 8 * GST_SECOND;
-constexpr double kFramePosition = 0.10;
+// Where the picture is taken, as a share of the clip's length: a tenth (past
+// the black of a fade-in), and when that frame is nearly uniform (a longer
+// fade, a black intro) further in, keeping the frame that shows the most.
+constexpr double kFramePositions[] = {0.10, 0.25, 0.50};
 // Pictures past 8K are refused from their announced size, before a decoder
 // allocates anything: a tiny file may claim gigabytes of pixels.
 constexpr gint64 kMaxFrameSide = 16384;
@@ -224,24 +229,46 @@ Result<ClipFrame> grabClipFrame(const std::string& path, int maxEdge) {
 
     ClipFrame result;
     gint64 duration = 0;
-    if (gst_element_query_duration(pipeline.get(), GST_FORMAT_TIME, &duration) && duration > 0) {
-        result.durationSeconds = static_cast<double>(duration) / GST_SECOND;
-        const auto position = static_cast<gint64>(duration * kFramePosition);
+    const bool lengthKnown =
+        gst_element_query_duration(pipeline.get(), GST_FORMAT_TIME, &duration) && duration > 0;
+    if (lengthKnown) result.durationSeconds = static_cast<double>(duration) / GST_SECOND;
+    double bestDetail = -1;
+    for (const double share : kFramePositions) {
+        const bool first = share == kFramePositions[0];
         // Accurate: a short clip is often one run of frames after a single
         // key frame, and snapping to it would give the (black) first frame.
-        if (gst_element_seek_simple(
+        const bool moved =
+            lengthKnown &&
+            gst_element_seek_simple(
                 pipeline.get(), GST_FORMAT_TIME,
                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                position)) {
+                static_cast<gint64>(duration * share));
+        if (moved) {
             if (Error error = waitForPicture(pipeline.get())) {
-                return Result<ClipFrame>::fail(*error);
+                if (first) return Result<ClipFrame>::fail(*error);
+                break;
             }
+        } else if (!first) {
+            break;
         }
+        SamplePtr sample(gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), kStepTimeout));
+        if (!sample) {
+            if (first) return Result<ClipFrame>::fail("the file holds no picture");
+            break;
+        }
+        GObjectPtr<GdkPixbuf> picture = pictureFromSample(sample.get(), maxEdge);
+        if (!picture) {
+            if (first) return Result<ClipFrame>::fail("cannot convert the picture");
+            break;
+        }
+        const double detail = lumaVariance(picture.get());
+        // On a tie the earlier frame stays.
+        if (detail > bestDetail) {
+            bestDetail = detail;
+            result.picture = std::move(picture);
+        }
+        if (!lengthKnown || detail >= kNearlyUniformVariance) break;
     }
-    SamplePtr sample(gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), kStepTimeout));
-    if (!sample) return Result<ClipFrame>::fail("the file holds no picture");
-    result.picture = pictureFromSample(sample.get(), maxEdge);
-    if (!result.picture) return Result<ClipFrame>::fail("cannot convert the picture");
     return Result<ClipFrame>::ok(std::move(result));
 }
 

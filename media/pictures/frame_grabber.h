@@ -17,8 +17,10 @@ struct ClipFrame {
 };
 
 // Decodes the clip at `path` with GStreamer and takes the frame at about a
-// tenth of its length (past the black of a fade-in), scaled down to fit in a
-// square of `maxEdge` pixels (never up). Fails with a short text when the
+// tenth of its length (past the black of a fade-in); when that frame is
+// nearly uniform, the one at a quarter or at half the length that shows
+// more. The picture is scaled down to fit in a square of `maxEdge` pixels
+// (never up). Fails with a short text when the
 // file holds no decodable picture or announces frames larger than 8K (told
 // from the stream's caps, before anything is decoded); never waits longer
 // than a few seconds per step. Decoders may still crash or blow up on a

@@ -4,6 +4,15 @@ import ElementPlus from 'element-plus';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+// The back end's answer to GetAppVersion; by default it has none to give.
+vi.mock('../api/appService.js', () => ({
+    GetAppVersion: vi.fn(async () => {
+        throw new Error('no back end');
+    }),
+}));
+
+import * as service from '../api/appService.js';
 import { applyLanguage } from '../i18n/index.js';
 import AboutDialog from './AboutDialog.vue';
 
@@ -126,5 +135,33 @@ describe('details', () => {
             '_blank',
             'noopener noreferrer',
         ]);
+    });
+});
+
+describe('version', () => {
+    it.each([
+        ['zh-CN', '版本'],
+        ['zh-TW', '版本'],
+        ['en', 'Version'],
+        ['ja', 'バージョン'],
+        ['ko', '버전'],
+    ])('in %s shows the program version under its name', async (code, label) => {
+        applyLanguage(code);
+        vi.mocked(service.GetAppVersion).mockResolvedValueOnce('1.2.3');
+        serve({ body: '[]' });
+        await mountDialog();
+        const rows = [...document.querySelectorAll('.about-row')].map((row) =>
+            [...row.children].map((part) => part.textContent.trim()),
+        );
+        expect(rows[0][1]).toBe('Tesselview');
+        expect(rows[1]).toEqual([label, '1.2.3']);
+        expect(rows).toHaveLength(5);
+    });
+
+    it('leaves the row out when the version cannot be read', async () => {
+        serve({ body: '[]' });
+        await mountDialog();
+        expect(document.querySelector('.about-version')).toBeNull();
+        expect(document.querySelectorAll('.about-row')).toHaveLength(4);
     });
 });

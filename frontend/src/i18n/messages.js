@@ -82,6 +82,7 @@ export const messages = {
         about: {
             title: '关于',
             productName: '产品名称',
+            version: '版本',
             author: '作者',
             email: '邮箱',
             homepage: '产品介绍主页',
@@ -195,6 +196,7 @@ export const messages = {
         about: {
             title: '關於',
             productName: '產品名稱',
+            version: '版本',
             author: '作者',
             email: '電子郵件',
             homepage: '產品介紹首頁',
@@ -308,6 +310,7 @@ export const messages = {
         about: {
             title: 'About',
             productName: 'Product Name',
+            version: 'Version',
             author: 'Author',
             email: 'Email',
             homepage: 'Product Homepage',
@@ -422,6 +425,7 @@ export const messages = {
         about: {
             title: 'アプリについて',
             productName: '製品名',
+            version: 'バージョン',
             author: '作者',
             email: 'メール',
             homepage: '製品ホームページ',
@@ -536,6 +540,7 @@ export const messages = {
         about: {
             title: '정보',
             productName: '제품 이름',
+            version: '버전',
             author: '제작자',
             email: '이메일',
             homepage: '제품 홈페이지',
