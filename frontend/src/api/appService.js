@@ -39,11 +39,13 @@ export const DeleteTagFromCategory = (categoryId, tagId) => invoke('DeleteTagFro
 export const DeleteTagFromVideo = (videoId, tagId) => invoke('DeleteTagFromVideo', videoId, tagId);
 export const GetCategories = () => invokeList('GetCategories', Category);
 export const GetFilteredVideos = (filters, minRating) => invokeList('GetFilteredVideos', Video, filters, minRating);
+export const GetPlayerVolume = () => invoke('GetPlayerVolume');
 export const GetVideoPicture = (videoId, size) => invoke('GetVideoPicture', videoId, size);
 export const GetVideoList = () => invokeList('GetVideoList', Video);
 export const GetVideoTags = (videoId) => invokeList('GetVideoTags', Tag, videoId);
 export const RenameCategory = (categoryId, newName) => invoke('RenameCategory', categoryId, newName);
 export const SaveAppVideoPath = (path) => invoke('SaveAppVideoPath', path);
+export const SavePlayerVolume = (volume, muted) => invoke('SavePlayerVolume', volume, muted);
 export const SelectDirectory = () => invoke('SelectDirectory');
 export const SetLanguage = (language) => invoke('SetLanguage', language);
 export const SetPlaylistView = (view) => invoke('SetPlaylistView', view);

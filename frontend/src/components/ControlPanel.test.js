@@ -125,9 +125,9 @@ describe('rating stars', () => {
     const clicks = [
         // name, the clip's rating, stars clicked, ratings emitted, stars shown at the end
         ['a new value is emitted', 2, [4], [4], 4],
-        ['the star of the shown value does nothing', 3, [3], [], 3],
-        ['stars cannot be cleared by clicking', 1, [1, 1], [], 1],
-        ['each change is emitted in turn', 0, [5, 2, 2], [5, 2], 2],
+        ['the star of the shown value clears it', 3, [3], [0], 0],
+        ['a cleared rating is set again by its star', 1, [1, 1], [0, 1], 1],
+        ['each change is emitted in turn', 0, [5, 2, 2], [5, 2, 0], 0],
     ];
     it.each(clicks)('%s', async (_name, score, clicked, expected, shown) => {
         mountBar({ videoList: [clip(1, score)], currentVideo: clip(1, score) });
