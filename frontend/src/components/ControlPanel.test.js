@@ -175,6 +175,23 @@ describe('rating stars', () => {
     });
 });
 
+describe('orientation button', () => {
+    it('is marked while the current clip is flagged portrait, following the flag of the same record', async () => {
+        const { reactive } = await import('vue');
+        const current = reactive({ ...clip(1), vertical_screen: 1 });
+        mountBar({ currentVideo: current });
+        const marks = [button('orientation').classes('marked')];
+        current.vertical_screen = 0; // the bar's own toggle, saved on the record
+        await flushPromises();
+        marks.push(button('orientation').classes('marked'));
+        await wrapper.setProps({ currentVideo: { ...clip(2), vertical_screen: 1 } });
+        marks.push(button('orientation').classes('marked'));
+        await wrapper.setProps({ currentVideo: null });
+        marks.push(button('orientation').classes('marked'));
+        expect(marks).toEqual([true, false, true, false]);
+    });
+});
+
 describe('texts', () => {
     it.each([
         ['zh-CN', '横/竖'],
