@@ -1,7 +1,17 @@
-// Seeking by a given time and stepping one frame at a time while paused.
-import { FRAME_SECONDS_UNKNOWN_RATE } from '../playback/frameRate.js';
+// Seeking by a given time, and stepping one frame at a time while paused
+// (a frame as long as the playing clip's, as far as the engine tells it).
+import { onBeforeUnmount, watch } from 'vue';
+import { watchFrameLength } from '../playback/frameRate.js';
 
-export function usePlayerSteps(player, frameSeconds = () => FRAME_SECONDS_UNKNOWN_RATE) {
+export function usePlayerSteps(player) {
+    let frames = null;
+
+    watch(player, (instance) => {
+        frames?.stop();
+        frames = instance ? watchFrameLength(instance.media) : null;
+    });
+    onBeforeUnmount(() => frames?.stop());
+
     function seekTo(instance, seconds) {
         const duration = Number.isFinite(instance.duration) ? instance.duration : Infinity;
         instance.currentTime = Math.min(duration, Math.max(0, seconds));
@@ -16,8 +26,8 @@ export function usePlayerSteps(player, frameSeconds = () => FRAME_SECONDS_UNKNOW
     // Only a paused picture steps; while the clip plays the keys do nothing.
     function stepFrame(direction) {
         const instance = player.value;
-        if (!instance?.hasStart || !instance.paused) return;
-        seekTo(instance, instance.currentTime + Math.sign(direction) * frameSeconds());
+        if (!instance?.hasStart || !instance.paused || !frames) return;
+        seekTo(instance, instance.currentTime + Math.sign(direction) * frames.frameSeconds());
     }
 
     return { seekBy, stepFrame };
