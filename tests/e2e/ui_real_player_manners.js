@@ -9,15 +9,17 @@ const video = () => document.querySelector('#player video')
 const root = () => document.querySelector('#player')
 const clipRecord = async () => (await call('AppService', 'GetVideoList'))[0]
 
-// White text on a dark shade over the black band; the band alone.
-const lightText = (l) => Math.min(...l.mean) > 20 && l.chroma < 0.1
-const blackBand = (l) => Math.max(...l.mean) < 12
+// White text on a dark shade over the black band (a mean of about 20 to
+// 25); the band alone (0; text half faded is still about 9).
+const lightText = (l) => Math.min(...l.mean) > 12 && l.chroma < 0.1
+const blackBand = (l) => Math.max(...l.mean) < 2
 
 await waitFor(async () => (await call('AppService', 'GetVideoList'))?.length === 1, 20000)
 const seen = {}
 
 await realKey('l')
-await realClick(await waitFor('.playlist-item'))
+await waitFor('.playlist-item')
+await realClick('.playlist-item')
 await waitFor(() => video()?.currentTime > 0.3, 15000)
 await realKey('l')
 await waitFor(() => !document.querySelector('.playlist-panel'))
@@ -64,8 +66,10 @@ for (let attempt = 0; attempt < 3 && !level; attempt++) {
   await realKey('Up')
   const box = await waitFor('.volume-level', 2000)
   const r = box.getBoundingClientRect()
+  const text = box.textContent.trim()
+  // A look can take longer than the level shows on a busy machine: another press then.
   const shot = await look(`volume-${attempt}`, [r.left, r.top, r.width, r.height].map(Math.round))
-  if (document.querySelector('.volume-level') && lightText(shot)) level = { text: box.textContent.trim(), shot }
+  if (lightText(shot)) level = { text, shot }
 }
 assert(level, 'X never showed the volume level after Up')
 seen.volumeText = level.text
