@@ -25,5 +25,8 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.js'],
+    // Styles are left out of tests, save those whose rules a test reads back
+    // (where the title over the player may break its lines).
+    css: { include: [/PlayerCaption\.vue/] },
   },
 })

@@ -47,6 +47,10 @@ vi.mock('./components/Player.vue', () => ({
                     fakePlayer.portrait = !fakePlayer.portrait;
                     return fakePlayer.portrait;
                 },
+                stepVolume: (direction) => fakePlayer.calls.push(`volume ${direction}`),
+                toggleMute: () => fakePlayer.calls.push('mute'),
+                seekBy: (seconds) => fakePlayer.calls.push(`seek ${seconds}`),
+                stepFrame: (direction) => fakePlayer.calls.push(`frame ${direction}`),
             });
             return () => h('div', { class: 'player-container' });
         },
@@ -667,7 +671,15 @@ describe('shortcut keys', () => {
         ['Ctrl+C belongs to the system', { key: 'c', code: 'KeyC', ctrlKey: true }, {}],
         ['Alt+N belongs to the system', { key: 'n', code: 'KeyN', altKey: true }, {}],
         ['6 is no rating', { key: '6', code: 'Digit6' }, {}],
-        ['0 is no rating', { key: '0', code: 'Digit0' }, {}],
+        ['Up', { key: 'ArrowUp', code: 'ArrowUp' }, { player: ['volume 1'] }],
+        ['Down', { key: 'ArrowDown', code: 'ArrowDown' }, { player: ['volume -1'] }],
+        ['M', { key: 'm', code: 'KeyM' }, { player: ['mute'] }],
+        ['M on another keyboard layout', { key: 'ь', code: 'KeyM' }, { player: ['mute'] }],
+        ['Shift+Left', { key: 'ArrowLeft', code: 'ArrowLeft', shiftKey: true }, { player: ['seek -60'] }],
+        ['Shift+Right', { key: 'ArrowRight', code: 'ArrowRight', shiftKey: true }, { player: ['seek 60'] }],
+        ['comma', { key: ',', code: 'Comma' }, { player: ['frame -1'] }],
+        ['period', { key: '.', code: 'Period' }, { player: ['frame 1'] }],
+        ['Ctrl+Q belongs to the window', { key: 'q', code: 'KeyQ', ctrlKey: true }, {}],
     ];
 
     it.each(cases)('%s outside text fields', async (_name, init, changes) => {
@@ -701,7 +713,7 @@ describe('shortcut keys', () => {
     it.each([
         ['space', { key: ' ', code: 'Space' }],
         ['an arrow', { key: 'ArrowRight', code: 'ArrowRight' }],
-        ['the up arrow', { key: 'ArrowUp', code: 'ArrowUp' }],
+        ['the left arrow', { key: 'ArrowLeft', code: 'ArrowLeft' }],
     ])("the player's own key %s passes untouched", async (_name, init) => {
         await startWithCurrent();
         const seenBelow = vi.fn();
@@ -747,6 +759,43 @@ describe('shortcut keys', () => {
         expect(ratingsStored()).toEqual([[2, 4]]);
         expect(bar().find('.el-rate').attributes('aria-valuenow')).toBe('4');
         expect(document.querySelector('.el-message')?.textContent).toContain('评分已更新');
+    });
+
+    it('0 clears the rating as a click on the shown star does; on no rating it stores nothing', async () => {
+        await startWithCurrent();
+        await press({ key: '0', code: 'Digit0' });
+        expect(ratingsStored()).toEqual([]);
+        await press({ key: '4' });
+        const cleared = await press({ key: '0', code: 'Digit0' });
+        expect(cleared.defaultPrevented).toBe(true);
+        expect(ratingsStored()).toEqual([
+            [2, 4],
+            [2, 0],
+        ]);
+        expect(bar().find('.el-rate').attributes('aria-valuenow')).toBe('0');
+    });
+
+    it('held, the volume, seek and frame keys act on every repeat', async () => {
+        await startWithCurrent();
+        for (const init of [{ key: 'ArrowUp' }, { key: 'ArrowRight', shiftKey: true }, { key: '.' }, { key: 'm' }]) {
+            await press(init);
+            for (let repeat = 0; repeat < 2; repeat++) await press({ ...init, repeat: true });
+        }
+        expect(fakePlayer.calls).toEqual([
+            ...Array(3).fill('volume 1'),
+            ...Array(3).fill('seek 60'),
+            ...Array(3).fill('frame 1'),
+            'mute',
+        ]);
+    });
+
+    it('the stars with the focus keep their arrow keys', async () => {
+        await startWithCurrent();
+        const stars = bar().find('.el-rate').element;
+        const event = await press({ key: 'ArrowUp', code: 'ArrowUp' }, stars);
+        expect(fakePlayer.calls).toEqual([]);
+        expect(ratingsStored()).toEqual([[2, 1]]);
+        expect(event.defaultPrevented).toBe(true); // by the stars themselves
     });
 
     it('a dialog that is open keeps the keys', async () => {

@@ -85,12 +85,12 @@ for (const [key, file, shows] of steps) {
   seen[key] = (await seeing(`step-${key}`, shows, picture())).mean
 }
 
-// The arrows seek by ten seconds and set the volume; the picture stays on X.
+// The arrows seek by ten seconds and set the volume by 5 %; the picture stays on X.
 const arrows = [
   ['Right', () => video().currentTime, (before, after) => after > before + 5],
   ['Left', () => video().currentTime, (before, after) => after < before - 5],
-  ['Up', () => video().volume, (before, after) => after > before + 0.05],
-  ['Down', () => video().volume, (before, after) => after < before - 0.05],
+  ['Up', () => video().volume, (before, after) => after > before + 0.04],
+  ['Down', () => video().volume, (before, after) => after < before - 0.04],
 ]
 await waitFor(() => video().currentTime > 1, 10000)
 for (const [key, read, moved] of arrows) {

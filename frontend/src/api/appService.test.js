@@ -28,8 +28,10 @@ describe('plain operations', () => {
         ['DeleteCategory', [1], undefined],
         ['DeleteTagFromCategory', [1, 2], undefined],
         ['DeleteTagFromVideo', [3, 2], undefined],
+        ['GetPlayerVolume', [], { volume: 45, muted: false }],
         ['RenameCategory', [1, 'New'], undefined],
         ['SaveAppVideoPath', ['/tmp/x'], undefined],
+        ['SavePlayerVolume', [45, true], undefined],
         ['SelectDirectory', [], ''],
         ['SetLanguage', ['ja'], undefined],
         ['SetServerPort', [8080], undefined],
@@ -127,10 +129,18 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations and the playlist view's three besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three and the player volume's two besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(24);
-    expect(names).toEqual(expect.arrayContaining(['CheckPlaylistView', 'SetPlaylistView', 'GetVideoPicture']));
+    expect(names).toHaveLength(26);
+    expect(names).toEqual(
+        expect.arrayContaining([
+            'CheckPlaylistView',
+            'SetPlaylistView',
+            'GetVideoPicture',
+            'GetPlayerVolume',
+            'SavePlayerVolume',
+        ]),
+    );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));
 });
 

@@ -125,9 +125,9 @@ describe('rating stars', () => {
     const clicks = [
         // name, the clip's rating, stars clicked, ratings emitted, stars shown at the end
         ['a new value is emitted', 2, [4], [4], 4],
-        ['the star of the shown value does nothing', 3, [3], [], 3],
-        ['stars cannot be cleared by clicking', 1, [1, 1], [], 1],
-        ['each change is emitted in turn', 0, [5, 2, 2], [5, 2], 2],
+        ['the star of the shown value clears it', 3, [3], [0], 0],
+        ['a cleared rating is set again by its star', 1, [1, 1], [0, 1], 1],
+        ['each change is emitted in turn', 0, [5, 2, 2], [5, 2, 0], 0],
     ];
     it.each(clicks)('%s', async (_name, score, clicked, expected, shown) => {
         mountBar({ videoList: [clip(1, score)], currentVideo: clip(1, score) });
@@ -172,6 +172,23 @@ describe('rating stars', () => {
         expect(shownRating()).toBe(3);
         await wrapper.setProps({ currentVideo: clip(1, 2) });
         expect(shownRating()).toBe(2);
+    });
+});
+
+describe('orientation button', () => {
+    it('is marked while the current clip is flagged portrait, following the flag of the same record', async () => {
+        const { reactive } = await import('vue');
+        const current = reactive({ ...clip(1), vertical_screen: 1 });
+        mountBar({ currentVideo: current });
+        const marks = [button('orientation').classes('marked')];
+        current.vertical_screen = 0; // the bar's own toggle, saved on the record
+        await flushPromises();
+        marks.push(button('orientation').classes('marked'));
+        await wrapper.setProps({ currentVideo: { ...clip(2), vertical_screen: 1 } });
+        marks.push(button('orientation').classes('marked'));
+        await wrapper.setProps({ currentVideo: null });
+        marks.push(button('orientation').classes('marked'));
+        expect(marks).toEqual([true, false, true, false]);
     });
 });
 

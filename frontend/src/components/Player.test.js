@@ -1,7 +1,11 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 
-vi.mock('../api/appService.js', () => ({ ToggleFullscreen: vi.fn() }));
+vi.mock('../api/appService.js', () => ({
+    ToggleFullscreen: vi.fn(),
+    GetPlayerVolume: vi.fn(async () => ({ volume: 60, muted: false })),
+    SavePlayerVolume: vi.fn(async () => null),
+}));
 
 import * as service from '../api/appService.js';
 import { applyLanguage } from '../i18n/index.js';
@@ -44,6 +48,9 @@ function dblclick(element) {
         element.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true }));
     }
 }
+
+// The library's first load takes a few seconds on a busy machine.
+beforeAll(() => Promise.all([import('xgplayer'), import('xgplayer/es/plugins/rotate')]), 30000);
 
 afterEach(() => {
     wrapper?.unmount();

@@ -1,14 +1,20 @@
 // The page's keys, heard in the capture phase before any element's own
 // handlers. Escape closes the key sheet if it is up and otherwise toggles the
 // boss screen; the shortcut keys act like the controls they stand for. Held
-// down, a key acts once; under the boss screen, in text fields and while a
-// dialog of the UI library is up no shortcut acts.
+// down, a key acts once (the volume, seek and frame keys act on every
+// repeat); under the boss screen, in text fields and while a dialog of the
+// UI library is up no shortcut acts, and a focused slider (the stars) keeps
+// its arrow keys.
 import { onBeforeUnmount, onMounted } from 'vue';
-import { ratingOf, shortcutFor } from '../keys/shortcutKeys.js';
+import { ratingOf, repeatsWhenHeld, shortcutFor } from '../keys/shortcutKeys.js';
 
 function isTextEntry(target) {
     if (!target) return false;
     return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || Boolean(target.isContentEditable);
+}
+
+function ownsArrowKeys(event) {
+    return event.key.startsWith('Arrow') && event.target instanceof Element && Boolean(event.target.closest('[role="slider"]'));
 }
 
 // A dialog or confirmation box of the UI library is up: keys are its own.
@@ -41,9 +47,10 @@ export function useShortcutKeys({ actions, rate, showKeySheet, showBossScreen, t
     function onShortcutKey(event) {
         const action = shortcutFor(event);
         if (!action || isTextEntry(event.target) || showBossScreen.value || dialogOpen(event.target)) return;
+        if (ownsArrowKeys(event)) return;
         event.preventDefault();
         event.stopPropagation();
-        if (event.repeat) return;
+        if (event.repeat && !repeatsWhenHeld(action)) return;
         const rating = ratingOf(action);
         if (rating !== null) rate(rating);
         else actions[action]();

@@ -40,7 +40,7 @@ describe('catalogue', () => {
             'player',
             'keys',
         ]);
-        expect(reference).toHaveLength(93);
+        expect(reference).toHaveLength(100);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -53,13 +53,14 @@ describe('catalogue', () => {
         });
     });
 
-    it('takes parameters in exactly four keys', () => {
+    it('takes parameters in exactly five keys', () => {
         const withParameters = reference.filter(([, text]) => placeholders(text).length > 0);
         expect(withParameters.map(([key, text]) => [key, placeholders(text)])).toEqual([
             ['category.deleteConfirm', ['name']],
             ['category.deleteTagConfirm', ['name']],
             ['settings.portChanged', ['port']],
             ['player.noClips', ['path']],
+            ['player.volumeLevel', ['level']],
         ]);
     });
 });

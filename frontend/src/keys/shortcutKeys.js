@@ -1,7 +1,7 @@
 // The program's shortcut keys outside text fields: which key press means
-// which action. The player library's own keys (space, the arrows) are not
-// here and pass untouched; Escape is the root view's boss key and is
-// handled apart.
+// which action. The player library's own keys (space, Left and Right) are
+// not here and pass untouched; Escape is the root view's boss key and is
+// handled apart; Ctrl+Q is the window's own and only listed.
 
 // Actions, by the key's name (KeyboardEvent.key).
 const BY_KEY = {
@@ -11,6 +11,7 @@ const BY_KEY = {
     PageUp: 'prev',
     p: 'prev',
     P: 'prev',
+    0: 'rate-0',
     1: 'rate-1',
     2: 'rate-2',
     3: 'rate-3',
@@ -26,6 +27,18 @@ const BY_KEY = {
     F: 'fullscreen',
     '?': 'keys',
     F1: 'keys',
+    ArrowUp: 'volume-up',
+    ArrowDown: 'volume-down',
+    m: 'mute',
+    M: 'mute',
+    ',': 'frame-back',
+    '.': 'frame-forward',
+};
+
+// With Shift held, the arrows seek farther than the player's own step.
+const BY_SHIFTED_KEY = {
+    ArrowLeft: 'seek-back-minute',
+    ArrowRight: 'seek-forward-minute',
 };
 
 // With a keyboard layout whose letters are not Latin (or an input method
@@ -33,6 +46,7 @@ const BY_KEY = {
 const BY_CODE = {
     KeyN: 'next',
     KeyP: 'prev',
+    Digit0: 'rate-0',
     Digit1: 'rate-1',
     Digit2: 'rate-2',
     Digit3: 'rate-3',
@@ -42,7 +56,21 @@ const BY_CODE = {
     KeyL: 'playlist',
     KeyC: 'category',
     KeyF: 'fullscreen',
+    KeyM: 'mute',
+    Comma: 'frame-back',
+    Period: 'frame-forward',
 };
+
+// Held down, these act on every auto-repeat, as a player's volume and seek
+// keys do; every other key acts once per press.
+const REPEATING = new Set([
+    'volume-up',
+    'volume-down',
+    'seek-back-minute',
+    'seek-forward-minute',
+    'frame-back',
+    'frame-forward',
+]);
 
 const isLatinName = (key) => typeof key === 'string' && /^[\x20-\x7e]$/.test(key);
 
@@ -51,15 +79,18 @@ const isLatinName = (key) => typeof key === 'string' && /^[\x20-\x7e]$/.test(key
 // is allowed, as "?" needs it on most keyboards.
 export function shortcutFor(event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    if (event.shiftKey && BY_SHIFTED_KEY[event.key]) return BY_SHIFTED_KEY[event.key];
     const byKey = BY_KEY[event.key];
     if (byKey) return byKey;
     if (isLatinName(event.key)) return null;
     return BY_CODE[event.code] ?? null;
 }
 
-// The rating that a rate action sets, or null for other actions.
+export const repeatsWhenHeld = (action) => REPEATING.has(action);
+
+// The rating that a rate action sets (0 clears it), or null for other actions.
 export function ratingOf(action) {
-    const match = /^rate-([1-5])$/.exec(action ?? '');
+    const match = /^rate-([0-5])$/.exec(action ?? '');
     return match ? Number(match[1]) : null;
 }
 
@@ -70,13 +101,18 @@ export const keySheetRows = [
     { keys: ['N', 'Page Down'], text: 'keys.next' },
     { keys: ['P', 'Page Up'], text: 'keys.prev' },
     { keys: ['1 – 5'], text: 'keys.rate' },
+    { keys: ['0'], text: 'keys.clearRating' },
     { keys: ['V'], text: 'keys.orientation' },
     { keys: ['L'], text: 'keys.playlist' },
     { keys: ['C'], text: 'keys.category' },
     { keys: ['F'], text: 'keys.fullscreen' },
     { keys: ['Space'], text: 'keys.playPause' },
     { keys: ['←', '→'], text: 'keys.seek' },
+    { keys: ['Shift+←', 'Shift+→'], text: 'keys.seekMinute' },
+    { keys: [',', '.'], text: 'keys.frameStep' },
     { keys: ['↑', '↓'], text: 'keys.volume' },
+    { keys: ['M'], text: 'keys.mute' },
     { keys: ['Esc'], text: 'keys.boss' },
     { keys: ['?', 'F1'], text: 'keys.sheet' },
+    { keys: ['Ctrl+Q'], text: 'keys.quit' },
 ];
