@@ -40,7 +40,7 @@ describe('catalogue', () => {
             'player',
             'keys',
         ]);
-        expect(reference).toHaveLength(93);
+        expect(reference).toHaveLength(94);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
