@@ -25,5 +25,7 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.js'],
+    // The playlist's own style rules, so tests can read the computed style of its rows.
+    css: { include: [/components\/Playlist(PictureRow)?\.vue/] },
   },
 })

@@ -5,6 +5,6 @@
 // script meanwhile shows the first screen later.
 const SETTLE_MS = 500;
 
-export function afterFirstScreen(work) {
-    requestAnimationFrame(() => setTimeout(work, SETTLE_MS));
+export function afterFirstScreen(work, settleMs = SETTLE_MS) {
+    requestAnimationFrame(() => setTimeout(work, settleMs));
 }

@@ -1,0 +1,36 @@
+// The first opening of the playlist panel paid for more than later ones: the
+// first run of its code and of the library parts it draws, and the read of
+// the remembered view (which, once answered, could switch the rows' view
+// under the user's eyes). Once the play list is there and the first screen
+// drawn, the view is read and the panel is drawn once, with the play list of
+// the moment, in an element that is never in the page; the first real
+// opening then costs what later ones do.
+import { getCurrentInstance, h, render } from 'vue';
+import { afterFirstScreen } from '../afterFirstScreen.js';
+import { loadPlaylistView } from '../stores/playlistView.js';
+
+// Early, so that a click soon after the first screen finds it done.
+const REHEARSAL_AFTER_MS = 30;
+
+// panelProps() gives the panel's properties as the root view would pass
+// them; returns the function that starts the rehearsal.
+export function usePanelRehearsal(panel, panelProps) {
+    const { appContext } = getCurrentInstance();
+    let done = false;
+
+    async function rehearse() {
+        await loadPlaylistView();
+        const host = document.createElement('div');
+        // Still loading: the rehearsal never counts as an opening.
+        const drawing = h(panel, { ...panelProps(), loading: true });
+        drawing.appContext = appContext;
+        render(drawing, host);
+        requestAnimationFrame(() => render(null, host));
+    }
+
+    return function rehearsePanel() {
+        if (done) return;
+        done = true;
+        afterFirstScreen(rehearse, REHEARSAL_AFTER_MS);
+    };
+}
