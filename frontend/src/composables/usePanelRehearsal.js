@@ -2,9 +2,9 @@
 // first run of its code and of the library parts it draws, and the read of
 // the remembered view (which, once answered, could switch the rows' view
 // under the user's eyes). Once the play list is there and the first screen
-// drawn, the view is read and the panel is drawn once, with the play list of
-// the moment, in an element that is never in the page; the first real
-// opening then costs what later ones do.
+// drawn, the view is read and the panel is drawn, with the play list of the
+// moment and then with that list reloaded, in an element that is never in
+// the page (a test or a person must never meet it there).
 import { getCurrentInstance, h, render } from 'vue';
 import { afterFirstScreen } from '../afterFirstScreen.js';
 import { loadPlaylistView } from '../stores/playlistView.js';
@@ -21,11 +21,19 @@ export function usePanelRehearsal(panel, panelProps) {
     async function rehearse() {
         await loadPlaylistView();
         const host = document.createElement('div');
-        // Still loading: the rehearsal never counts as an opening.
-        const drawing = h(panel, { ...panelProps(), loading: true });
-        drawing.appContext = appContext;
-        render(drawing, host);
-        requestAnimationFrame(() => render(null, host));
+        const props = panelProps();
+        const draw = (videos) => {
+            // Still loading: the rehearsal never counts as an opening.
+            const drawing = h(panel, { ...props, videos, loading: true });
+            drawing.appContext = appContext;
+            render(drawing, host);
+        };
+        // Drawn with the list, then with the list as a reload brings it back.
+        draw(props.videos);
+        requestAnimationFrame(() => {
+            draw([...props.videos]);
+            requestAnimationFrame(() => render(null, host));
+        });
     }
 
     return function rehearsePanel() {
