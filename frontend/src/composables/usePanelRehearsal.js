@@ -5,7 +5,7 @@
 // drawn, the view is read and the panel is drawn, with the play list of the
 // moment and then with that list reloaded, in an element that is never in
 // the page (a test or a person must never meet it there).
-import { getCurrentInstance, h, render } from 'vue';
+import { getCurrentInstance, h, onBeforeUnmount, render } from 'vue';
 import { afterFirstScreen } from '../afterFirstScreen.js';
 import { loadPlaylistView } from '../stores/playlistView.js';
 
@@ -17,9 +17,13 @@ const REHEARSAL_AFTER_MS = 30;
 export function usePanelRehearsal(panel, panelProps) {
     const { appContext } = getCurrentInstance();
     let done = false;
+    let unmounted = false;
+    onBeforeUnmount(() => (unmounted = true));
 
     async function rehearse() {
+        if (unmounted) return;
         await loadPlaylistView();
+        if (unmounted) return;
         const host = document.createElement('div');
         const props = panelProps();
         const draw = (videos) => {
@@ -31,7 +35,7 @@ export function usePanelRehearsal(panel, panelProps) {
         // Drawn with the list, then with the list as a reload brings it back.
         draw(props.videos);
         requestAnimationFrame(() => {
-            draw([...props.videos]);
+            if (!unmounted) draw([...props.videos]);
             requestAnimationFrame(() => render(null, host));
         });
     }
