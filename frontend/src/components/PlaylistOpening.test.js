@@ -139,11 +139,7 @@ describe('rows of the pictures view', () => {
         ];
         await mountPanel({ videos });
         expect([1, 2, 3].map((id) => litStars(rowOf(id)))).toEqual([0, 3, 5]);
-        expect([1, 2, 3].map((id) => Boolean(rowOf(id).querySelector('.portrait-mark')))).toEqual([
-            false,
-            true,
-            false,
-        ]);
+        expect([1, 2, 3].map((id) => Boolean(rowOf(id).querySelector('.portrait-mark')))).toEqual([false, true, false]);
         for (const id of [1, 2, 3]) {
             expect(rowOf(id).querySelector('.picture-stars').classList).toContain('is-disabled');
         }
