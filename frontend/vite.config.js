@@ -26,7 +26,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['src/**/*.test.js'],
     // Styles are left out of tests, save those whose rules a test reads back
-    // (where the title over the player may break its lines).
-    css: { include: [/PlayerCaption\.vue/] },
+    // (how titles over the player and in the playlist break their lines).
+    css: { include: [/PlayerCaption\.vue/, /components\/Playlist(PictureRow)?\.vue/] },
   },
 })

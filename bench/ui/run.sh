@@ -93,3 +93,6 @@ echo "load average after: $(uptime)"
 
 # The pictures view against the titles view, same run.
 bash "$here/pictures.sh" "$BUILD_DIR"
+
+# The playlist's first opening after start against later ones, real clicks.
+bash "$here/first_opening.sh" "$BUILD_DIR"

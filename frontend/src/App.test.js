@@ -7,6 +7,7 @@ vi.mock('./api/appService.js', () => ({
     CheckServerPort: vi.fn(async () => 19790),
     CheckVideoPath: vi.fn(),
     CheckLanguage: vi.fn(),
+    CheckPlaylistView: vi.fn(async () => 'titles'),
     GetVideoList: vi.fn(),
     SelectDirectory: vi.fn(),
     SaveAppVideoPath: vi.fn(),

@@ -25,3 +25,32 @@ describe('work after the first screen', () => {
         expect(work).toHaveBeenCalledTimes(1);
     });
 });
+
+describe('work after the first screen, with the user at work', () => {
+    let frames;
+    beforeEach(() => {
+        frames = [];
+        vi.spyOn(window, 'requestAnimationFrame').mockImplementation((draw) => frames.push(draw));
+        vi.useFakeTimers({ toFake: ['setTimeout', 'performance'] });
+    });
+    afterEach(() => {
+        vi.useRealTimers();
+        vi.restoreAllMocks();
+    });
+
+    it('waits until no click or key came for 300 ms', () => {
+        const work = vi.fn();
+        afterFirstScreen(work);
+        frames.shift()();
+        vi.advanceTimersByTime(400);
+        window.dispatchEvent(new Event('pointerdown'));
+        vi.advanceTimersByTime(100);
+        expect(work).not.toHaveBeenCalled();
+        vi.advanceTimersByTime(150);
+        window.dispatchEvent(new Event('keydown'));
+        vi.advanceTimersByTime(299);
+        expect(work).not.toHaveBeenCalled();
+        vi.advanceTimersByTime(1);
+        expect(work).toHaveBeenCalledTimes(1);
+    });
+});

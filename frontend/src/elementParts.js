@@ -6,6 +6,7 @@ import 'element-plus/es/components/button/style/css';
 import 'element-plus/es/components/dialog/style/css';
 import 'element-plus/es/components/input/style/css';
 import 'element-plus/es/components/input-number/style/css';
+import 'element-plus/es/components/loading/style/css';
 import 'element-plus/es/components/option/style/css';
 import 'element-plus/es/components/rate/style/css';
 import 'element-plus/es/components/select/style/css';
@@ -13,13 +14,25 @@ import 'element-plus/es/components/tag/style/css';
 import 'element-plus/es/components/tooltip/style/css';
 import 'element-plus/es/components/message/style/css';
 import 'element-plus/es/components/message-box/style/css';
-import { ElButton, ElDialog, ElInput, ElInputNumber, ElOption, ElRate, ElSelect, ElTag, ElTooltip } from 'element-plus';
+import {
+    ElButton,
+    ElDialog,
+    ElInput,
+    ElInputNumber,
+    ElLoading,
+    ElOption,
+    ElRate,
+    ElSelect,
+    ElTag,
+    ElTooltip,
+} from 'element-plus';
 
 export const elementComponents = [
     ElButton,
     ElDialog,
     ElInput,
     ElInputNumber,
+    ElLoading,
     ElOption,
     ElRate,
     ElSelect,

@@ -129,9 +129,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three and the player volume's two besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the player volume's two and the version besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(26);
+    expect(names).toHaveLength(27);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -139,6 +139,7 @@ it("offers exactly the 21 operations, the playlist view's three and the player v
             'GetVideoPicture',
             'GetPlayerVolume',
             'SavePlayerVolume',
+            'GetAppVersion',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

@@ -18,8 +18,21 @@ export function useLibraryList() {
 
     // Only the answer to the latest list request may become the play list.
     const listLoads = latestRequest();
+    // Whether a list load is under way (the playlist panel shows a sign of work).
+    const listLoading = ref(false);
+    let loadsStarted = 0;
 
-    function loadVideoList() {
+    async function loadVideoList() {
+        const load = ++loadsStarted;
+        listLoading.value = true;
+        try {
+            await runListLoad();
+        } finally {
+            if (load === loadsStarted) listLoading.value = false;
+        }
+    }
+
+    function runListLoad() {
         return listLoads.run(GetVideoList, {
             take: (answer) => {
                 const list = answer ?? [];
@@ -61,6 +74,7 @@ export function useLibraryList() {
         videoList,
         clipFolder,
         emptyPlayerState,
+        listLoading,
         plainList,
         loadVideoList,
         readClipFolder,

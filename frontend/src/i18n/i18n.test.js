@@ -40,7 +40,7 @@ describe('catalogue', () => {
             'player',
             'keys',
         ]);
-        expect(reference).toHaveLength(100);
+        expect(reference).toHaveLength(102);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {

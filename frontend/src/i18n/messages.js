@@ -26,6 +26,7 @@ export const messages = {
             searchPlaceholder: '搜索标题或路径',
             picturesView: '缩略图视图',
             titlesView: '标题视图',
+            portrait: '竖屏',
         },
         rating: {
             saved: '评分已更新',
@@ -147,6 +148,7 @@ export const messages = {
             searchPlaceholder: '搜尋標題或路徑',
             picturesView: '縮圖檢視',
             titlesView: '標題檢視',
+            portrait: '直式',
         },
         rating: {
             saved: '評分已更新',
@@ -268,6 +270,7 @@ export const messages = {
             searchPlaceholder: 'Search titles and paths',
             picturesView: 'Show Pictures',
             titlesView: 'Show Titles',
+            portrait: 'Portrait',
         },
         rating: {
             saved: 'Rating updated',
@@ -390,6 +393,7 @@ export const messages = {
             searchPlaceholder: 'タイトルやパスで検索',
             picturesView: 'サムネイル表示',
             titlesView: 'タイトル表示',
+            portrait: '縦向き',
         },
         rating: {
             saved: '評価を更新しました',
@@ -512,6 +516,7 @@ export const messages = {
             searchPlaceholder: '제목 또는 경로 검색',
             picturesView: '썸네일 보기',
             titlesView: '제목 보기',
+            portrait: '세로',
         },
         rating: {
             saved: '평점을 업데이트했습니다',

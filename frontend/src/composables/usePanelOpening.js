@@ -1,0 +1,40 @@
+// The panel's opening as the user meets it. A quick opening shows nothing;
+// one still under way after OPENING_SPINNER_DELAY_MS shows a spinner until
+// it is done. The opening is done once `busy()` is false with the view
+// there (the list it waited for is drawn); later work (a reload while open)
+// shows nothing. The frame that paints it is marked on the page's timeline
+// as OPENED_MARK, which the window benchmark reads.
+import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue';
+
+export const OPENING_SPINNER_DELAY_MS = 150;
+export const OPENED_MARK = 'tessel-playlist-opened';
+
+export function usePanelOpening(busy) {
+    const opening = ref(true);
+    const delayPassed = ref(false);
+    let timer = null;
+    let mounted = false;
+
+    function finish() {
+        if (!opening.value) return;
+        opening.value = false;
+        stopWatching();
+        requestAnimationFrame(() => setTimeout(() => globalThis.performance?.mark?.(OPENED_MARK), 0));
+    }
+
+    // After the render that draws the new list.
+    const stopWatching = watch(busy, (isBusy) => mounted && !isBusy && finish(), { flush: 'post' });
+
+    onMounted(() => {
+        mounted = true;
+        timer = setTimeout(() => (delayPassed.value = true), OPENING_SPINNER_DELAY_MS);
+        if (!busy()) finish();
+    });
+    onBeforeUnmount(() => {
+        clearTimeout(timer);
+        stopWatching();
+    });
+
+    const showSpinner = computed(() => opening.value && delayPassed.value);
+    return { showSpinner };
+}
