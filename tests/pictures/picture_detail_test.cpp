@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "media/frame_grabber.h"
+#include "media/pictures/frame_grabber.h"
 #include "tests/pictures/picture_fixture.h"
 #include "tests/support/temp_dir.h"
 
