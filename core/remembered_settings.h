@@ -15,7 +15,7 @@ namespace tessel {
 // until it is saved again.
 
 struct PlayerVolume {
-    long long volume = 100;  // percent, 0 to 100
+    long long volume = 60;  // percent, 0 to 100; unsaved: the player library's own starting level
     bool muted = false;
 };
 // {"volume": int, "muted": bool}, as the page reads it.

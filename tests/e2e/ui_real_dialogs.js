@@ -58,20 +58,20 @@ const dimmed = (l) => brightness(l) < brightness(lit) * 0.7
 const undimmed = (l) => clipShown(l) && brightness(l) > brightness(lit) * 0.85
 const seen = {}
 
-// Stars: a click on the third turns three gold; on the third again changes
-// nothing; on the fifth turns all five gold.
+// Stars: a click on the third turns three gold; on the third again clears
+// the rating, every star grey; on the fifth turns all five gold.
 for (const [star, rating, goldTo] of [
   [3, 3, 3],
-  [3, 3, 3],
+  [3, 0, 0],
   [5, 5, 5],
 ]) {
   await realClick(`.control-rating .el-rate__item:nth-child(${star})`)
   await realHover(bareBar()) // no hover preview of the stars
   await waitFor(async () => (await record()).quality_score === rating, 5000)
   assert(document.querySelector('.control-rating').getAttribute('aria-valuenow') === String(rating), `stars show ${rating}`)
-  seen[`star${star}`] = (await seeing(`stars-${star}-gold`, gold, starsBox(1, goldTo))).mean
+  if (goldTo > 0) seen[`star${star}`] = (await seeing(`stars-${star}-gold`, gold, starsBox(1, goldTo))).mean
   if (goldTo < 5) {
-    const grey = await look(`stars-${star}-grey`, starsBox(goldTo + 1, 5))
+    const grey = await seeing(`stars-${star}-${rating}-grey`, (l) => !gold(l), starsBox(goldTo + 1, 5))
     assert(!gold(grey), `after star ${star}, the stars past ${goldTo} look gold: ${JSON.stringify(grey)}`)
   }
 }

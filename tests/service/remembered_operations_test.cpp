@@ -10,7 +10,7 @@ using nlohmann::json;
 class RememberedOperations : public ServiceTest {};
 
 TEST_F(RememberedOperations, VolumeIsFullAndUnmutedUntilSaved) {
-    EXPECT_EQ(call("GetPlayerVolume").text, R"({"volume":100,"muted":false})");
+    EXPECT_EQ(call("GetPlayerVolume").text, R"({"volume":60,"muted":false})");
     EXPECT_EQ(readFile(settingsPath()).find("player"), std::string::npos)
         << "a new settings file has the five lines only";
 }
@@ -49,12 +49,12 @@ TEST_F(RememberedOperations, OddValuesInTheFileReadAsTheDefaultsAndStayUntilSave
         const char* answer;
     };
     const Case cases[] = {
-        {"player:\n    volume: 140\n    muted: 1\n", R"({"volume":100,"muted":false})"},
-        {"player:\n    volume: -3\n    muted: true\n", R"({"volume":100,"muted":true})"},
-        {"player:\n    volume: \"40\"\n    muted: \"true\"\n", R"({"volume":100,"muted":false})"},
-        {"player:\n    volume: 4.5\n", R"({"volume":100,"muted":false})"},
-        {"player:\n    volume:\n        deep: 1\n", R"({"volume":100,"muted":false})"},
-        {"player: loud\n", R"({"volume":100,"muted":false})"},
+        {"player:\n    volume: 140\n    muted: 1\n", R"({"volume":60,"muted":false})"},
+        {"player:\n    volume: -3\n    muted: true\n", R"({"volume":60,"muted":true})"},
+        {"player:\n    volume: \"40\"\n    muted: \"true\"\n", R"({"volume":60,"muted":false})"},
+        {"player:\n    volume: 4.5\n", R"({"volume":60,"muted":false})"},
+        {"player:\n    volume:\n        deep: 1\n", R"({"volume":60,"muted":false})"},
+        {"player: loud\n", R"({"volume":60,"muted":false})"},
         {"Player:\n    Volume: 20\n    Muted: true\n", R"({"volume":20,"muted":true})"},
     };
     for (const Case& c : cases) {
