@@ -10,9 +10,7 @@ set -u
 program=$(realpath "$1")
 here=$(dirname "$0")
 source "$here/window_checks.sh"
-work=$(mktemp -d)
-pid=""
-trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+begin_program_run
 fail() { echo "FAIL ($case): $*"; [[ -f $work/stderr ]] && cat "$work/stderr"; exit 1; }
 
 printf 'not a folder\n' >"$work/a-file"

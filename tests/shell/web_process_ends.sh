@@ -8,10 +8,7 @@
 set -u
 program=$(realpath "$1")
 source "$(dirname "$0")/window_checks.sh"
-work=$(mktemp -d)
-pid=""
-trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; grep -v dconf "$work/stderr"; exit 1; }
+begin_program_run
 
 descendants() {
   local child
@@ -26,15 +23,8 @@ web_process() {
     [[ $(cat "/proc/$each/comm" 2>/dev/null) == WebKitWebProces ]] && echo "$each"
   done | head -1
 }
-# Pixels that differ between two captures.
-differing() { compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-# No session bus: the program opens its own window beside other tests.
-HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" GTK_A11Y=none "$program" >"$work/stdout" 2>"$work/stderr" &
-pid=$!
+start_program "$program"
 window=$(wait_for_window "$pid")
 [[ -n $window ]] || fail "no window"
 stamp='[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'

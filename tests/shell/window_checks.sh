@@ -46,3 +46,27 @@ wait_for_painted_page() {
   done
   return 1
 }
+
+# One run of the real program in a work folder of its own: sets work (with a
+# home and a private runtime folder) and pid, and on exit kills the program
+# and removes the folder. fail MESSAGE prints the program's standard error.
+begin_program_run() {
+  work=$(mktemp -d)
+  pid=""
+  trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/runtime"
+  chmod 700 "$work/runtime"
+}
+fail() { echo "FAIL: $*"; grep -sv dconf "$work/stderr"; exit 1; }
+
+# Starts PROGRAM in the background on the run's folders, without a session
+# bus (it opens its own window beside other tests); sets pid.
+start_program() {
+  HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" GTK_A11Y=none "$1" \
+    >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+}
+
+# Pixels that differ between two captures: FILE FILE.
+differing() { compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }

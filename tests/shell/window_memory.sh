@@ -15,20 +15,11 @@
 set -u
 program=$(realpath "$1")
 source "$(dirname "$0")/window_checks.sh"
-work=$(mktemp -d)
-pid=""
-trap '[[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; grep -v dconf "$work/stderr"; exit 1; }
+begin_program_run
 settings=$work/config/brindlework/tesselview/config.yaml
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
 
 start() {
-  # No session bus: the program opens its own window beside other tests.
-  HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" GTK_A11Y=none "$program" \
-    >"$work/stdout" 2>"$work/stderr" &
-  pid=$!
+  start_program "$program"
   window=$(wait_for_window "$pid")
   [[ -n $window ]] || fail "no window"
   wait_for_painted_page "$window" "$work/shot.png" || fail "the page was never painted"
