@@ -1,5 +1,7 @@
 #include "store/scan_statements.h"
 
+#include "store/clip_fingerprints.h"
+
 namespace tessel {
 namespace {
 
@@ -15,6 +17,20 @@ constexpr const char* kSetPlayable =
     "UPDATE videos SET can_play = ?1, updated_at = strftime('%s', 'now') WHERE id = ?2 AND "
     "can_play IS NOT ?1";
 
+constexpr const char* kSetFileSize =
+    "UPDATE videos SET file_size = ?2 WHERE file_path = ?1 AND file_size IS NOT ?2";
+constexpr const char* kTakeOver =
+    "UPDATE videos SET file_path = ?2, title = ?3, updated_at = strftime('%s', 'now') WHERE id = "
+    "?1 AND NOT EXISTS (SELECT 1 FROM videos WHERE file_path = ?2)";
+constexpr const char* kMoveClip =
+    "UPDATE videos SET file_path = ?2, title = ?3, updated_at = strftime('%s', 'now') WHERE "
+    "file_path = ?1 AND NOT EXISTS (SELECT 1 FROM videos WHERE file_path = ?2)";
+// ?1 and ?2 end in "/"; substr and length count characters alike.
+constexpr const char* kMoveFolder =
+    "UPDATE videos SET file_path = ?2 || substr(file_path, length(?1) + 1), updated_at = "
+    "strftime('%s', 'now') WHERE substr(file_path, 1, length(?1)) = ?1 AND NOT EXISTS (SELECT 1 "
+    "FROM videos AS taken WHERE taken.file_path = ?2 || substr(videos.file_path, length(?1) + 1))";
+
 }  // namespace
 
 ScanStatements::ScanStatements(Library& library) {
@@ -25,6 +41,38 @@ ScanStatements::ScanStatements(Library& library) {
     }
     connection_ = std::move(borrowed.value);
     writer_.emplace(library, connection_->raw());
+    // Without the table renamed clips are simply not told.
+    ensureClipFingerprintTable(*connection_);
+}
+
+void ScanStatements::setFileSize(const std::string& filePath, int64_t size, OnFailure onFailure) {
+    if (writer_) writer_->add(kSetFileSize, {filePath, size}, std::move(onFailure));
+}
+
+void ScanStatements::takeOver(int64_t id, const std::string& filePath, const std::string& title,
+                              OnFailure onFailure) {
+    if (writer_) writer_->add(kTakeOver, {id, filePath, title}, std::move(onFailure));
+}
+
+void ScanStatements::moveClip(const std::string& from, const std::string& to,
+                              const std::string& title, OnFailure onFailure) {
+    if (writer_) writer_->add(kMoveClip, {from, to, title}, std::move(onFailure));
+}
+
+void ScanStatements::moveFolder(const std::string& fromFolder, const std::string& toFolder,
+                                OnFailure onFailure) {
+    if (writer_) {
+        writer_->add(kMoveFolder, {fromFolder + "/", toFolder + "/"}, std::move(onFailure));
+    }
+}
+
+void ScanStatements::recordFingerprint(int64_t id, int64_t size, int64_t modifiedAt,
+                                       const std::string& hash, OnFailure onFailure) {
+    if (writer_) writer_->add(kRecordFingerprint, {id, size, modifiedAt, hash}, std::move(onFailure));
+}
+
+void ScanStatements::recordDuration(int64_t id, int64_t seconds, OnFailure onFailure) {
+    if (writer_) writer_->add(kRecordDuration, {id, seconds}, std::move(onFailure));
 }
 
 void ScanStatements::addClipIfNew(const std::string& filePath, const std::string& title,

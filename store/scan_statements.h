@@ -49,6 +49,33 @@ class ScanStatements {
     // already is not written.
     void setPlayable(int64_t id, bool playable, OnFailure onFailure);
 
+    // Queues the record of a clip file's size; a row that holds it already is
+    // not written.
+    void setFileSize(const std::string& filePath, int64_t size, OnFailure onFailure);
+
+    // Queues the move of the row `id` to a file met under another name: its
+    // path and title follow the file. Nothing happens when a row has that
+    // path already.
+    void takeOver(int64_t id, const std::string& filePath, const std::string& title,
+                  OnFailure onFailure);
+
+    // Queues the move of the row of `from` to `to` (a renamed file), and of
+    // every row under the folder `fromFolder` to `toFolder` (a moved folder);
+    // rows whose new path is taken stay as they are.
+    void moveClip(const std::string& from, const std::string& to, const std::string& title,
+                  OnFailure onFailure);
+    void moveFolder(const std::string& fromFolder, const std::string& toFolder,
+                    OnFailure onFailure);
+
+    // Queues what a clip file was found to be: its fingerprint, and its length.
+    void recordFingerprint(int64_t id, int64_t size, int64_t modifiedAt, const std::string& hash,
+                           OnFailure onFailure);
+    void recordDuration(int64_t id, int64_t seconds, OnFailure onFailure);
+
+    // The scan's connection, for reading what is on record beside the clip
+    // rows; null when none could be had.
+    Library::Connection* connection() { return connection_.get(); }
+
     // Hands every clip row to onRow, in the table's order.
     std::optional<ListFailure> eachClip(const std::function<void(const ClipRow&)>& onRow);
 

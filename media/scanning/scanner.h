@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "store/library.h"
@@ -10,13 +12,39 @@ namespace tessel {
 
 // One scan of the clip folder `folder` (nothing happens when it is empty):
 // walks it, inserts a row for every new clip file, then marks every clip
-// row playable or not by whether the walk met its file. Progress and
-// failures are single lines on `out`, each flushed at once.
+// row playable or not by whether the walk met its file. A new file that is
+// exactly one clip's lost file again (same size, time and edges) takes over
+// that clip's row instead, so a clip renamed or moved while the program was
+// closed keeps its rating and tags. Each clip's file size goes on record.
+// Progress and failures are single lines on `out`, each flushed at once.
 void scanFolder(const std::string& folder, Library& library, std::FILE* out = stdout);
 
 // The same for the folder the settings name at the moment of the call.
 inline void scanFolder(const Config& config, Library& library, std::FILE* out = stdout) {
     scanFolder(config.videoPath(), library, out);
 }
+
+// What changed inside the folder, as the folder watch saw it.
+struct FolderChanges {
+    // Files and folders renamed or moved within the folder, in order: their
+    // rows follow them.
+    struct Move {
+        std::string from;
+        std::string to;
+        bool isFolder;
+    };
+    std::vector<Move> moves;
+    // Files and folders (relative paths) to look at again: each is walked as
+    // a scan walks the folder, and the rows at or under it are marked by
+    // whether their files were met.
+    std::vector<std::string> parts;
+    // Files still being written: left alone until they are complete.
+    std::function<bool(const std::string& relativePath)> stillWritten;
+};
+
+// Brings the library in step with the changes; prints failures only. False
+// when nothing could be looked at (no connection to the library).
+bool scanFolderChanges(const std::string& folder, const FolderChanges& changes, Library& library,
+                       std::FILE* out = stdout);
 
 }  // namespace tessel

@@ -1,0 +1,48 @@
+#include "media/scanning/clip_facts.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "media/clean_path.h"
+#include "media/scanning/clip_file_facts.h"
+#include "store/clip_fingerprints.h"
+#include "store/scan_statements.h"
+
+namespace tessel {
+
+void recordClipFacts(const std::string& folder, Library& library,
+                     const std::function<bool(const std::string&)>& inScope,
+                     const std::atomic<bool>* stop) {
+    if (folder.empty()) return;
+    const std::string root = cleanPath(folder);
+    ScanStatements statements(library);
+    Library::Connection* connection = statements.connection();
+    if (!connection) return;
+    // Read to the end before anything is written on the same connection.
+    std::vector<ClipOnRecord> clips;
+    eachPlayableClipOnRecord(*connection, [&](const ClipOnRecord& clip) {
+        if (!inScope || inScope(clip.filePath)) clips.push_back(clip);
+    });
+    const auto ignoreFailure = [](const std::string&) {};
+    for (const ClipOnRecord& clip : clips) {
+        if (stop && stop->load()) break;
+        const std::string path = root + "/" + clip.filePath;
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const auto size = static_cast<int64_t>(info.st_size);
+        const auto modifiedAt = static_cast<int64_t>(info.st_mtime);
+        if (clip.fileSize == size && clip.modifiedAt == modifiedAt) continue;
+        const auto facts = readClipFileFacts(path);
+        if (!facts) continue;
+        statements.recordFingerprint(clip.videoId, size, modifiedAt, facts.value.edgeHash,
+                                     ignoreFailure);
+        if (facts.value.lengthSeconds) {
+            statements.recordDuration(clip.videoId, *facts.value.lengthSeconds, ignoreFailure);
+        }
+        statements.flushIfDue();
+    }
+    statements.flush();
+}
+
+}  // namespace tessel
