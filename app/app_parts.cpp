@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/settings_file.h"
 #include "media/background_task.h"
+#include "media/scanning/clip_facts.h"
 #include "media/scanning/scanner.h"
 #include "media/serving/video_server.h"
 
@@ -79,6 +80,12 @@ void AppParts::start() {
 void AppParts::stop() {
     // Pictures never asked for were never made.
     if (ClipPictures* made = madePictures_.load()) made->stop();
+    std::unique_ptr<FolderWatch> watch;
+    {
+        std::lock_guard lock(watchLock_);
+        stopped_ = true;
+        watch = std::move(watch_);
+    }
 }
 
 void AppParts::startVideoServer() {
@@ -86,8 +93,34 @@ void AppParts::startVideoServer() {
 }
 
 void AppParts::startScan() {
-    // The folder of the moment the scan starts.
-    startBackgroundTask("tessel-scan", [this] { scanFolder(settings_.videoPath(), library_); });
+    // The folder of the moment the scan starts. The watch is up before the
+    // walk, so that nothing changed during the walk goes unseen; the length
+    // pass follows the scan and never delays it.
+    startBackgroundTask("tessel-scan", [this] {
+        const std::string folder = settings_.videoPath();
+        watchFolder(folder);
+        scanFolder(folder, library_);
+        recordClipFacts(folder, library_);
+    });
+}
+
+void AppParts::watchFolder(const std::string& folder) {
+    std::unique_ptr<FolderWatch> previous;
+    std::lock_guard lock(watchLock_);
+    if (stopped_) return;
+    // The old watch stops (and is waited for) before the new one starts.
+    previous = std::move(watch_);
+    previous.reset();
+    if (folder.empty()) return;
+    FolderWatch::Hooks hooks;
+    hooks.onChanged = [this] { events_.emit("library-changed", nullptr); };
+    hooks.onWatchFailed = [this](const std::string& problem) {
+        std::call_once(watchFailureTold_, [&] {
+            logLine(watchLimitNote(problem));
+            events_.emit("folder-watch-failed", nullptr);
+        });
+    };
+    watch_ = std::make_unique<FolderWatch>(folder, library_, std::move(hooks));
 }
 
 ClipPictures& AppParts::pictures() {

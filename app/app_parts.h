@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/events.h"
 #include "media/pictures/clip_pictures.h"
+#include "media/scanning/folder_watch.h"
 #include "store/library.h"
 
 namespace tessel {
@@ -46,9 +47,10 @@ class AppParts {
     // Makes the interface's operations callable.
     void registerServices(ServiceRegistry& registry);
     // Starts the clip server, then one scan of the clip folder, each on a
-    // background thread of its own; returns at once.
+    // background thread of its own, and watches the folder; returns at once.
     void start();
-    // The window has closed: no clip picture is made after it returns.
+    // The window has closed: no clip picture is made and the folder is no
+    // longer watched after it returns.
     void stop();
 
     const Config& settings() const { return settings_; }
@@ -58,6 +60,8 @@ class AppParts {
   private:
     void startVideoServer();
     void startScan();
+    // Watches `folder` instead of the folder watched so far.
+    void watchFolder(const std::string& folder);
     ClipPictures& pictures();
 
     std::string dataDir_;
@@ -70,6 +74,10 @@ class AppParts {
     std::unique_ptr<ClipPictures> pictures_;
     std::atomic<ClipPictures*> madePictures_{nullptr};
     AppService service_;
+    std::mutex watchLock_;
+    std::unique_ptr<FolderWatch> watch_;
+    bool stopped_ = false;
+    std::once_flag watchFailureTold_;
 };
 
 }  // namespace tessel

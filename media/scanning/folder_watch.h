@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "media/unique_fd.h"
+#include "store/library.h"
+
+namespace tessel {
+
+// How soon the watch acts.
+struct FolderWatchTiming {
+    // A change is taken once its file has been closed and nothing more
+    // happened to it for this long (a copy's last writes, a move's pair).
+    std::chrono::milliseconds settle{200};
+    // A file that is written but not closed counts as complete once it has
+    // been left alone for this long.
+    std::chrono::milliseconds quiet{3000};
+    // With a folder that cannot be watched, the whole folder is scanned
+    // again this often.
+    std::chrono::milliseconds rescanEvery{60000};
+};
+
+// Keeps the library in step with the clip folder while the program runs:
+// the folder and every folder below it are watched with inotify, and each
+// change, once complete, is brought into the library (a renamed or moved
+// clip keeps its row). When a folder cannot be watched (the system's limit
+// on watches, or any other error) the watch says so once through
+// `onWatchFailed` and scans the whole folder every `rescanEvery` from then
+// on. `onChanged` follows each change brought in. Both run on the watch's
+// own thread, which the destructor stops and waits for.
+class FolderWatch {
+  public:
+    struct Hooks {
+        std::function<void()> onChanged;
+        std::function<void(const std::string& problem)> onWatchFailed;
+    };
+
+    FolderWatch(std::string folder, Library& library, Hooks hooks,
+                FolderWatchTiming timing = FolderWatchTiming());
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // Whether every folder has its watch by now (for tests and benchmarks):
+    // waits until the watches are set up.
+    bool waitUntilWatching() const;
+
+  private:
+    void run();
+
+    const std::string folder_;
+    Library& library_;
+    const Hooks hooks_;
+    const FolderWatchTiming timing_;
+    UniqueFd wakeUp_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> setUp_{0};  // 0 not yet, 1 every folder watched, 2 some folder not
+    std::thread thread_;
+};
+
+// The line that says a folder cannot be watched, naming the system's limit
+// and how to raise it.
+std::string watchLimitNote(const std::string& problem);
+
+}  // namespace tessel
