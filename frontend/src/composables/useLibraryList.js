@@ -21,6 +21,8 @@ export function useLibraryList() {
     // Whether a list load is under way (the playlist panel shows a sign of work).
     const listLoading = ref(false);
     let loadsStarted = 0;
+    // Whether the play list is the whole library, not a filter's or a search's answer.
+    let wholeLibrary = false;
 
     async function loadVideoList() {
         const load = ++loadsStarted;
@@ -38,6 +40,7 @@ export function useLibraryList() {
                 const list = answer ?? [];
                 libraryCount.value = list.length;
                 videoList.value = list;
+                wholeLibrary = true;
                 markStartup('list-loaded');
             },
             fail: (error) => console.error('Failed to load video list:', error),
@@ -63,6 +66,29 @@ export function useLibraryList() {
     function takeFilteredList(list) {
         listLoads.cancel();
         videoList.value = list ?? [];
+        wholeLibrary = false;
+    }
+
+    // The library changed under the play list (the folder is watched): a
+    // play list of the whole library takes the library as it is now; a
+    // narrowed one keeps, in its order, those of its clips that still play,
+    // under their names of now.
+    function refreshPlayList() {
+        return listLoads.run(GetVideoList, {
+            take: (answer) => {
+                const library = answer ?? [];
+                libraryCount.value = library.length;
+                if (wholeLibrary) {
+                    videoList.value = library;
+                    return;
+                }
+                const byId = new Map(library.map((video) => [video.id, video]));
+                videoList.value = plainList()
+                    .filter((video) => byId.has(video.id))
+                    .map((video) => byId.get(video.id));
+            },
+            fail: (error) => console.error('Failed to load video list:', error),
+        });
     }
 
     // The play list searched as plain records: through the reactive list, every
@@ -80,5 +106,6 @@ export function useLibraryList() {
         readClipFolder,
         reloadVideoList,
         takeFilteredList,
+        refreshPlayList,
     };
 }

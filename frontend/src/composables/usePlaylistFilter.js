@@ -30,8 +30,9 @@ export function usePlaylistFilter(take) {
 
     const filterRequests = latestRequest();
 
+    // Asks for the list of the filter as it stands; settles when it is taken.
     function applyFilter() {
-        filterRequests.run(() => GetFilteredVideos(buildFilterTerms(selectedTags.value), minRating.value), {
+        return filterRequests.run(() => GetFilteredVideos(buildFilterTerms(selectedTags.value), minRating.value), {
             take: (videos) => take(videos ?? []),
             fail: (error) => console.error('Failed to filter videos:', error),
         });
@@ -61,6 +62,7 @@ export function usePlaylistFilter(take) {
         toggleFilterSection,
         onChipClick,
         onRatingChange: applyFilter,
+        refreshList: applyFilter,
         clearFilter,
         isSelected,
     };

@@ -97,6 +97,13 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
         scrollCurrentRowToCentre();
     }
 
+    // The same list with some rows changed (the library changed under it):
+    // laid out afresh where it is scrolled to.
+    function relayoutInPlace() {
+        rowHeights = new RowHeights(items().length, rowHeights.unmeasuredHeight);
+        layoutVersion.value += 1;
+    }
+
     onUpdated(measureRows);
 
     let resizeObserver = null;
@@ -113,5 +120,5 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
 
     onBeforeUnmount(() => resizeObserver?.disconnect());
 
-    return { visibleRows, spacerAbove, spacerBelow, onListScroll, relayout };
+    return { visibleRows, spacerAbove, spacerBelow, onListScroll, relayout, relayoutInPlace };
 }

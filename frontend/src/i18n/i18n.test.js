@@ -28,7 +28,7 @@ describe('catalogue', () => {
         ]);
     });
 
-    it('has the seven namespaces in order, then the empty player and the key sheet', () => {
+    it('has the seven namespaces in order, then the empty player, the key sheet and the watched library', () => {
         expect(Object.keys(messages['zh-CN'])).toEqual([
             'control',
             'playlist',
@@ -39,8 +39,9 @@ describe('catalogue', () => {
             'about',
             'player',
             'keys',
+            'library',
         ]);
-        expect(reference).toHaveLength(102);
+        expect(reference).toHaveLength(103);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {

@@ -122,6 +122,10 @@ export const messages = {
             quit: '退出',
             closeHint: '按 ?、F1 或 Esc，或点击任意处关闭',
         },
+        library: {
+            watchFailed:
+                '无法监视视频文件夹中的所有文件夹（已达到系统上限 fs.inotify.max_user_watches），改为每分钟重新扫描一次。',
+        },
     },
     'zh-TW': {
         control: {
@@ -243,6 +247,10 @@ export const messages = {
             sheet: '顯示/隱藏快速鍵表',
             quit: '結束',
             closeHint: '按 ?、F1 或 Esc，或點擊任意處關閉',
+        },
+        library: {
+            watchFailed:
+                '無法監視影片資料夾中的所有資料夾（已達到系統上限 fs.inotify.max_user_watches），改為每分鐘重新掃描一次。',
         },
     },
     en: {
@@ -367,6 +375,10 @@ export const messages = {
             quit: 'Quit',
             closeHint: 'Press ?, F1 or Esc, or click anywhere, to close',
         },
+        library: {
+            watchFailed:
+                "Not every folder of the clip folder can be watched (the system's limit, fs.inotify.max_user_watches, is reached): it is scanned again every minute instead.",
+        },
     },
     ja: {
         control: {
@@ -490,6 +502,10 @@ export const messages = {
             quit: '終了',
             closeHint: '?・F1・Esc を押すか、どこかをクリックすると閉じます',
         },
+        library: {
+            watchFailed:
+                'クリップフォルダー内のすべてのフォルダーを監視できません（システムの上限 fs.inotify.max_user_watches に達しました）。代わりに 1 分ごとに再スキャンします。',
+        },
     },
     ko: {
         control: {
@@ -612,6 +628,10 @@ export const messages = {
             sheet: '이 목록 열기/닫기',
             quit: '종료',
             closeHint: '?, F1 또는 Esc를 누르거나 아무 곳이나 클릭하면 닫힙니다',
+        },
+        library: {
+            watchFailed:
+                '클립 폴더의 모든 폴더를 감시할 수 없습니다(시스템 한도 fs.inotify.max_user_watches에 도달함). 대신 1분마다 다시 검사합니다.',
         },
     },
 };
