@@ -30,6 +30,11 @@ Error ensureClipFingerprintTable(Library::Connection& connection);
 Error eachClipFingerprint(Library::Connection& connection,
                           const std::function<void(const ClipFingerprint&)>& onFingerprint);
 
+// Hands every fingerprint of that size and time to onFingerprint.
+Error eachClipFingerprintWith(Library::Connection& connection, int64_t fileSize,
+                              int64_t modifiedAt,
+                              const std::function<void(const ClipFingerprint&)>& onFingerprint);
+
 // One playable clip as the facts pass sees it: what is on record of its
 // file, to tell whether the file must be read again.
 struct ClipOnRecord {
@@ -39,8 +44,9 @@ struct ClipOnRecord {
     std::optional<int64_t> modifiedAt;  // likewise
 };
 
-// Every playable clip with its fingerprint's size and time, if any.
-Error eachPlayableClipOnRecord(Library::Connection& connection,
+// Every playable clip (at or under the relative path `under`, when given)
+// with its fingerprint's size and time, if any.
+Error eachPlayableClipOnRecord(Library::Connection& connection, const std::string* under,
                                const std::function<void(const ClipOnRecord&)>& onClip);
 
 // The statements that write what a file was found to be: the fingerprint,

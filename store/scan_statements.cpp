@@ -9,7 +9,18 @@ constexpr const char* kFindClipByPath = "SELECT id FROM videos WHERE file_path =
 constexpr const char* kInsertClip =
     "INSERT INTO videos (title, file_path, created_at, updated_at) VALUES (?, ?, "
     "strftime('%s', 'now'), strftime('%s', 'now'))";
+constexpr const char* kInsertClipWithSize =
+    "INSERT INTO videos (title, file_path, created_at, updated_at, file_size) VALUES (?, ?, "
+    "strftime('%s', 'now'), strftime('%s', 'now'), ?)";
 constexpr const char* kListClips = "SELECT id, file_path FROM videos";
+// At or under one path: "/" and "0" are neighbours in byte order.
+constexpr const char* kListClipsUnder =
+    "SELECT id, file_path FROM videos WHERE file_path = ?1 OR (file_path > ?1 || '/' AND "
+    "file_path < ?1 || '0')";
+constexpr const char* kRecordedSizes = "SELECT file_path, file_size FROM videos";
+constexpr const char* kRecordedSizesUnder =
+    "SELECT file_path, file_size FROM videos WHERE file_path = ?1 OR (file_path > ?1 || '/' AND "
+    "file_path < ?1 || '0')";
 // A row whose can_play already holds the value is not written at all; the
 // test runs when the row is written, so the value a scan writes last still
 // stands when two scans overlap.
@@ -76,10 +87,46 @@ void ScanStatements::recordDuration(int64_t id, int64_t seconds, OnFailure onFai
 }
 
 void ScanStatements::addClipIfNew(const std::string& filePath, const std::string& title,
-                                  OnFailure onFailure) {
+                                  std::optional<int64_t> fileSize, OnFailure onFailure) {
     if (!writer_) return;
-    writer_->addUnless(kFindClipByPath, {filePath}, kInsertClip, {title, filePath},
-                       std::move(onFailure));
+    if (fileSize) {
+        writer_->addUnless(kFindClipByPath, {filePath}, kInsertClipWithSize,
+                           {title, filePath, *fileSize}, std::move(onFailure));
+    } else {
+        writer_->addUnless(kFindClipByPath, {filePath}, kInsertClip, {title, filePath},
+                           std::move(onFailure));
+    }
+}
+
+Error ScanStatements::eachRecordedSize(
+    const std::string& under,
+    const std::function<void(const std::string&, std::optional<int64_t>)>& onRow) {
+    if (!connection_) return openError_;
+    auto prepared = connection_->prepare(under.empty() ? kRecordedSizes : kRecordedSizesUnder);
+    if (!prepared) return prepared.error;
+    Statement& statement = *prepared.value;
+    if (!under.empty()) {
+        if (Error error = statement.bind({under})) return error;
+    }
+    while (true) {
+        const Statement::Step step = statement.step();
+        if (step == Statement::Step::Done) return std::nullopt;
+        if (step == Statement::Step::Failed) return statement.errorText();
+        if (statement.isNull(0)) continue;
+        std::optional<int64_t> size;
+        if (!statement.isNull(1)) size = statement.columnInt(1);
+        onRow(statement.columnText(0), size);
+    }
+}
+
+std::optional<ScanStatements::ListFailure> ScanStatements::eachClipUnder(
+    const std::string& under, const std::function<void(const ClipRow&)>& onRow) {
+    if (under.empty()) return eachClip(onRow);
+    if (!connection_) return ListFailure{openError_};
+    auto prepared = connection_->prepare(kListClipsUnder);
+    if (!prepared) return ListFailure{*prepared.error};
+    if (Error error = prepared.value->bind({under})) return ListFailure{*error};
+    return listRows(*prepared.value, onRow);
 }
 
 void ScanStatements::setPlayable(int64_t id, bool playable, OnFailure onFailure) {
@@ -104,26 +151,31 @@ std::optional<ScanStatements::ListFailure> ScanStatements::eachClip(
         list_ = std::move(prepared.value);
     }
     list_->reset();
+    return listRows(*list_, onRow);
+}
+
+std::optional<ScanStatements::ListFailure> ScanStatements::listRows(
+    Statement& list, const std::function<void(const ClipRow&)>& onRow) {
     for (bool firstStep = true;; firstStep = false) {
-        const Statement::Step step = list_->step();
+        const Statement::Step step = list.step();
         if (step == Statement::Step::Done) break;
         if (step == Statement::Step::Failed) {
-            ListFailure failure{list_->errorText(), firstStep};
-            list_->reset();
+            ListFailure failure{list.errorText(), firstStep};
+            list.reset();
             return failure;
         }
         ClipRow row;
-        if (list_->columnType(0) != SQLITE_INTEGER) {
+        if (list.columnType(0) != SQLITE_INTEGER) {
             row.unreadable = "id is not an integer";
-        } else if (list_->isNull(1)) {
+        } else if (list.isNull(1)) {
             row.unreadable = "file_path is NULL";
         } else {
-            row.id = list_->columnInt(0);
-            row.filePath = list_->columnText(1);
+            row.id = list.columnInt(0);
+            row.filePath = list.columnText(1);
         }
         onRow(row);
     }
-    list_->reset();
+    list.reset();
     return std::nullopt;
 }
 

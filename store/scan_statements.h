@@ -41,9 +41,11 @@ class ScanStatements {
     // list fails, so nothing is ever written.
     bool connected() const { return writer_.has_value(); }
 
-    // Queues an insert of a clip row unless a row with this path exists; a
-    // failed look-up leaves the clip alone without a word.
-    void addClipIfNew(const std::string& filePath, const std::string& title, OnFailure onFailure);
+    // Queues an insert of a clip row (with its file's size, when known)
+    // unless a row with this path exists; a failed look-up leaves the clip
+    // alone without a word.
+    void addClipIfNew(const std::string& filePath, const std::string& title,
+                      std::optional<int64_t> fileSize, OnFailure onFailure);
 
     // Queues the update of a row's can_play; a row that holds the value
     // already is not written.
@@ -76,6 +78,16 @@ class ScanStatements {
     // rows; null when none could be had.
     Library::Connection* connection() { return connection_.get(); }
 
+    // Hands the path and recorded size of every clip row at or under the
+    // relative path `under` (every row when it is empty) to onRow.
+    Error eachRecordedSize(const std::string& under,
+                           const std::function<void(const std::string& filePath,
+                                                    std::optional<int64_t> fileSize)>& onRow);
+
+    // Like eachClip, for the rows at or under the relative path `under`.
+    std::optional<ListFailure> eachClipUnder(const std::string& under,
+                                             const std::function<void(const ClipRow&)>& onRow);
+
     // Hands every clip row to onRow, in the table's order.
     std::optional<ListFailure> eachClip(const std::function<void(const ClipRow&)>& onRow);
 
@@ -84,6 +96,9 @@ class ScanStatements {
     void flush();
 
   private:
+    std::optional<ListFailure> listRows(Statement& statement,
+                                        const std::function<void(const ClipRow&)>& onRow);
+
     std::string openError_;
     Library::ConnectionPtr connection_;
     std::optional<BatchWriter> writer_;

@@ -59,6 +59,7 @@ echo "== a clip copied in, 100,000 clips in the library: close to row (median of
 echo "$("$BENCH" copy-in "$WORK/tree" "$WORK/ours.db") ms (target <= 2000, with the page's list load on top)"
 
 echo "== 1,000 files renamed while closed, then a rescan"
+read -r playable_before rows_before < <("$BENCH" playable "$WORK/ours.db")
 python3 - "$WORK/tree" <<'PY'
 import os, sys
 root = sys.argv[1]
@@ -68,5 +69,5 @@ for i in range(0, 100000, 100):
 PY
 S=$("$BENCH" scan "$WORK/tree" "$WORK/ours.db")
 read -r playable rows < <("$BENCH" playable "$WORK/ours.db")
-echo "rescan ${S} s: $playable playable of $rows rows (all 1,000 kept their rows when rows = 100000)"
+echo "rescan ${S} s: rows $rows_before -> $rows, playable $playable_before -> $playable (every renamed clip kept its row when both stay the same)"
 echo "load after: $(uptime)"

@@ -12,7 +12,7 @@
 namespace tessel {
 
 void recordClipFacts(const std::string& folder, Library& library,
-                     const std::function<bool(const std::string&)>& inScope,
+                     const std::vector<std::string>& parts,
                      const std::atomic<bool>* stop) {
     if (folder.empty()) return;
     const std::string root = cleanPath(folder);
@@ -21,9 +21,9 @@ void recordClipFacts(const std::string& folder, Library& library,
     if (!connection) return;
     // Read to the end before anything is written on the same connection.
     std::vector<ClipOnRecord> clips;
-    eachPlayableClipOnRecord(*connection, [&](const ClipOnRecord& clip) {
-        if (!inScope || inScope(clip.filePath)) clips.push_back(clip);
-    });
+    const auto take = [&clips](const ClipOnRecord& clip) { clips.push_back(clip); };
+    if (parts.empty()) eachPlayableClipOnRecord(*connection, nullptr, take);
+    for (const std::string& part : parts) eachPlayableClipOnRecord(*connection, &part, take);
     const auto ignoreFailure = [](const std::string&) {};
     for (const ClipOnRecord& clip : clips) {
         if (stop && stop->load()) break;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "store/library.h"
 
@@ -10,11 +10,11 @@ namespace tessel {
 
 // The pass after a scan: every playable clip whose file is new or changed
 // since it was last read gets its fingerprint (what tells it again after a
-// rename) and its length in whole seconds on record. `inScope` narrows it to
-// some clips; `stop` ends it early. Runs in the background: the scan that
+// rename) and its length in whole seconds on record. `parts` (relative
+// paths) narrow it to the clips at or under them; `stop` ends it early. Runs in the background: the scan that
 // found the clips is done before it starts.
 void recordClipFacts(const std::string& folder, Library& library,
-                     const std::function<bool(const std::string& filePath)>& inScope = nullptr,
+                     const std::vector<std::string>& parts = {},
                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tessel

@@ -336,7 +336,7 @@ void FolderWatch::run() {
         FolderChanges changes = watches.takeReady(Clock::now());
         if (rescanAll) {
             scanFolder(folder_, library_);
-            recordClipFacts(folder_, library_, nullptr, &stopping_);
+            recordClipFacts(folder_, library_, {}, &stopping_);
             if (hooks_.onChanged) hooks_.onChanged();
             continue;
         }
@@ -345,15 +345,7 @@ void FolderWatch::run() {
             return watches.stillWritten(path);
         };
         scanFolderChanges(folder_, changes, library_);
-        recordClipFacts(
-            folder_, library_,
-            [&changes](const std::string& filePath) {
-                for (const std::string& part : changes.parts) {
-                    if (isAtOrUnder(filePath, part)) return true;
-                }
-                return false;
-            },
-            &stopping_);
+        recordClipFacts(folder_, library_, changes.parts, &stopping_);
         if (hooks_.onChanged) hooks_.onChanged();
     }
 }

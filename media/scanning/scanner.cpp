@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct SizeAndTime {
     auto operator<=>(const SizeAndTime&) const = default;
 };
 
+using FingerprintIndex = std::multimap<SizeAndTime, ClipFingerprint>;
+
 // A clip file met under a path the library may not know, that has the size
 // and time of a fingerprint: whether it is a lost clip's file is told once
 // the whole walk has shown which files are gone.
@@ -43,13 +47,23 @@ struct LateComer {
 
 class ClipScan {
   public:
-    ClipScan(Library& library, std::FILE* out, std::string root)
-        : statements_(library), out_(out), root_(std::move(root)) {
-        if (Library::Connection* connection = statements_.connection()) {
+    // Scans `parts` of the folder at `root`; the whole folder when there are
+    // none. What is on record is read for those parts only.
+    ClipScan(Library& library, std::FILE* out, std::string root, std::vector<std::string> parts)
+        : statements_(library), out_(out), root_(std::move(root)), parts_(std::move(parts)) {
+        Library::Connection* connection = statements_.connection();
+        if (!connection) return;
+        const auto recordSize = [this](const std::string& filePath, std::optional<int64_t> size) {
+            recordedSizes_[filePath] = size;
+        };
+        if (parts_.empty()) {
+            statements_.eachRecordedSize("", recordSize);
             eachClipFingerprint(*connection, [this](const ClipFingerprint& fingerprint) {
                 fingerprints_.emplace(SizeAndTime{fingerprint.fileSize, fingerprint.modifiedAt},
                                       fingerprint);
             });
+        } else {
+            for (const std::string& part : parts_) statements_.eachRecordedSize(part, recordSize);
         }
     }
 
@@ -77,11 +91,11 @@ class ClipScan {
 
     // After every walk: the late comers take over lost rows or get rows of
     // their own, then every row in scope is marked playable or not.
-    void finish(const std::function<bool(const std::string&)>& inScope) {
+    void finish(const std::function<bool(const std::string&)>& stillWritten) {
         statements_.flush();
         placeLateComers();
         statements_.flush();
-        updateCanPlayStatus(inScope);
+        updateCanPlayStatus(stillWritten);
     }
 
   private:
@@ -89,7 +103,7 @@ class ClipScan {
               const std::string& title) {
         struct stat info {};
         if (stat(fullPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            addClipIfNew(relativePath, title);
+            if (!recordedSizes_.count(relativePath)) addClipIfNew(relativePath, title, std::nullopt);
             return;
         }
         const SizeAndTime key{static_cast<int64_t>(info.st_size),
@@ -98,19 +112,39 @@ class ClipScan {
             lateComers_.push_back({relativePath, fullPath, title, key});
             return;
         }
-        addClipIfNew(relativePath, title);
-        statements_.setFileSize(relativePath, key.size, ignoreFailure);
+        record(relativePath, title, key.size);
     }
 
-    // The file has a fingerprint's size and time, and is not that
-    // fingerprint's own file met again.
-    bool mayBeLostClip(const std::string& relativePath, const SizeAndTime& key) const {
-        const auto [first, last] = fingerprints_.equal_range(key);
-        if (first == last) return false;
-        for (auto it = first; it != last; ++it) {
-            if (it->second.filePath == relativePath) return false;
+    // A new path gets its row (with the size), a known one its size when it
+    // changed. Rows are never deleted, so a path on record needs no look-up.
+    void record(const std::string& relativePath, const std::string& title, int64_t size) {
+        const auto known = recordedSizes_.find(relativePath);
+        if (known == recordedSizes_.end()) {
+            addClipIfNew(relativePath, title, size);
+        } else if (known->second != size) {
+            statements_.setFileSize(relativePath, size, ignoreFailure);
         }
-        return true;
+    }
+
+    // The fingerprints of that size and time: all read at the start of a
+    // whole scan, asked for one by one in a scan of a few parts.
+    std::pair<FingerprintIndex::const_iterator, FingerprintIndex::const_iterator> fingerprintsWith(
+        const SizeAndTime& key) {
+        if (!parts_.empty() && keysAsked_.insert(key).second && statements_.connection()) {
+            eachClipFingerprintWith(*statements_.connection(), key.size, key.modifiedAt,
+                                    [this, &key](const ClipFingerprint& fingerprint) {
+                                        fingerprints_.emplace(key, fingerprint);
+                                    });
+        }
+        return fingerprints_.equal_range(key);
+    }
+
+    // A path the library does not know, of a file with a fingerprint's size
+    // and time. A path on record keeps its own row whatever its file.
+    bool mayBeLostClip(const std::string& relativePath, const SizeAndTime& key) {
+        if (recordedSizes_.count(relativePath)) return false;
+        const auto [first, last] = fingerprintsWith(key);
+        return first != last;
     }
 
     // Not met by this scan and not in the folder: a scan of a few changed
@@ -126,19 +160,16 @@ class ClipScan {
         std::map<int64_t, int> claims;
         for (size_t i = 0; i < lateComers_.size(); ++i) {
             const LateComer& file = lateComers_[i];
-            std::vector<const ClipFingerprint*> lost;
-            const auto [first, last] = fingerprints_.equal_range(file.key);
-            for (auto it = first; it != last; ++it) {
-                if (isLost(it->second.filePath)) lost.push_back(&it->second);
-            }
-            if (lost.empty()) continue;
+            const auto [first, last] = fingerprintsWith(file.key);
             const auto hash = readEdgeHash(file.fullPath);
             if (!hash) continue;
+            // Many files may share a size and a second: the hash narrows them
+            // before the folder is asked whether their files are gone.
             const ClipFingerprint* match = nullptr;
             int count = 0;
-            for (const ClipFingerprint* fingerprint : lost) {
-                if (fingerprint->edgeHash == hash.value) {
-                    match = fingerprint;
+            for (auto it = first; it != last; ++it) {
+                if (it->second.edgeHash == hash.value && isLost(it->second.filePath)) {
+                    match = &it->second;
                     ++count;
                 }
             }
@@ -153,16 +184,19 @@ class ClipScan {
                 statements_.takeOver(matches[i]->videoId, file.relativePath, file.title,
                                      ignoreFailure);
             }
-            addClipIfNew(file.relativePath, file.title);
-            statements_.setFileSize(file.relativePath, file.key.size, ignoreFailure);
+            // After a takeover the look-up finds the row and nothing is added;
+            // should the path have been taken meanwhile, the file keeps the
+            // row it has there.
+            addClipIfNew(file.relativePath, file.title, file.key.size);
         }
     }
 
     // Adds a row for a clip file the library does not know yet. The look-up
     // runs with the insert, in the insert's batch; a failed look-up leaves the
     // entry alone without a word.
-    void addClipIfNew(const std::string& relativePath, const std::string& title) {
-        statements_.addClipIfNew(relativePath, title,
+    void addClipIfNew(const std::string& relativePath, const std::string& title,
+                      std::optional<int64_t> size) {
+        statements_.addClipIfNew(relativePath, title, size,
                                  [out = out_, relativePath](const std::string& error) {
                                      printLine(out, "Error inserting video %s: %s\n",
                                                relativePath.c_str(), error.c_str());
@@ -171,16 +205,28 @@ class ClipScan {
 
     // The playability pass: every row gets can_play 1 when its file was met in
     // this scan, else 0. Nothing is written until the whole result set is read.
-    void updateCanPlayStatus(const std::function<bool(const std::string&)>& inScope) {
+    // A scan of some parts marks only their rows, and not those of files
+    // still being written.
+    void updateCanPlayStatus(const std::function<bool(const std::string&)>& stillWritten) {
         std::vector<CanPlayUpdate> updates;
-        const auto failure = statements_.eachClip([&](const ScanStatements::ClipRow& row) {
+        std::unordered_set<int64_t> listed;
+        const auto take = [&](const ScanStatements::ClipRow& row) {
             if (row.unreadable) {
                 printLine(out_, "Error scanning video row: %s\n", row.unreadable);
                 return;
             }
-            if (inScope && !inScope(row.filePath)) return;
+            if (stillWritten && stillWritten(row.filePath)) return;
+            if (!parts_.empty() && !listed.insert(row.id).second) return;
             updates.push_back({row.id, seen_.count(row.filePath) > 0});
-        });
+        };
+        std::optional<ScanStatements::ListFailure> failure;
+        if (parts_.empty()) {
+            failure = statements_.eachClip(take);
+        } else {
+            for (const std::string& part : parts_) {
+                if ((failure = statements_.eachClipUnder(part, take))) break;
+            }
+        }
         if (failure) {
             printLine(out_,
                       failure->beforeFirstRow ? "Error querying videos for can_play update: %s\n"
@@ -207,7 +253,10 @@ class ClipScan {
     std::FILE* out_;
     const std::string root_;
     std::unordered_set<std::string> seen_;
-    std::multimap<SizeAndTime, ClipFingerprint> fingerprints_;
+    const std::vector<std::string> parts_;
+    std::unordered_map<std::string, std::optional<int64_t>> recordedSizes_;
+    FingerprintIndex fingerprints_;
+    std::set<SizeAndTime> keysAsked_;
     std::vector<LateComer> lateComers_;
 };
 
@@ -217,7 +266,7 @@ void scanFolder(const std::string& folder, Library& library, std::FILE* out) {
     if (folder.empty()) return;
     printLine(out, "Scanning video directory: %s\n", folder.c_str());
 
-    ClipScan scan(library, out, cleanPath(folder));
+    ClipScan scan(library, out, cleanPath(folder), {});
     const Error walkError = scan.walk("", nullptr);
     // The walk's own failure is printed after those of its inserts.
     scan.statements().flush();
@@ -228,27 +277,26 @@ void scanFolder(const std::string& folder, Library& library, std::FILE* out) {
 bool scanFolderChanges(const std::string& folder, const FolderChanges& changes, Library& library,
                        std::FILE* out) {
     if (folder.empty()) return false;
-    ClipScan scan(library, out, cleanPath(folder));
-    if (!scan.statements().connected()) return false;
-    for (const FolderChanges::Move& move : changes.moves) {
-        if (move.isFolder) {
-            scan.statements().moveFolder(move.from, move.to, [](const std::string&) {});
-        } else if (hasClipExtension(move.to)) {
-            const std::string name = move.to.substr(move.to.rfind('/') + 1);
-            scan.statements().moveClip(move.from, move.to, clipTitle(name),
-                                       [](const std::string&) {});
+    if (!changes.moves.empty()) {
+        ScanStatements statements(library);
+        if (!statements.connected()) return false;
+        const auto ignoreFailure = [](const std::string&) {};
+        for (const FolderChanges::Move& move : changes.moves) {
+            if (move.isFolder) {
+                statements.moveFolder(move.from, move.to, ignoreFailure);
+            } else if (hasClipExtension(move.to)) {
+                const std::string name = move.to.substr(move.to.rfind('/') + 1);
+                statements.moveClip(move.from, move.to, clipTitle(name), ignoreFailure);
+            }
         }
+        statements.flush();
     }
-    scan.statements().flush();
+    if (changes.parts.empty()) return true;
+    ClipScan scan(library, out, cleanPath(folder), changes.parts);
+    if (!scan.statements().connected()) return false;
     // A part that is gone has nothing to walk: its rows are marked below.
     for (const std::string& part : changes.parts) scan.walk(part, changes.stillWritten);
-    scan.finish([&changes](const std::string& filePath) {
-        if (changes.stillWritten && changes.stillWritten(filePath)) return false;
-        for (const std::string& part : changes.parts) {
-            if (isAtOrUnder(filePath, part)) return true;
-        }
-        return false;
-    });
+    scan.finish(changes.stillWritten);
     return true;
 }
 
