@@ -497,6 +497,33 @@ describe('search', () => {
         expect(wrapper.props('videos')).toBe(reloaded);
     });
 
+    it('a change of the library asks the filter again, keeps the search and stays where it is scrolled', async () => {
+        const many = Array.from({ length: 300 }, (_, index) => titled(index + 1, `Beach ${index + 1}`, `b/${index + 1}.mp4`));
+        await mountSearch(many);
+        await wrapper.setProps({ currentVideo: many[250] });
+        await openFilter();
+        vi.mocked(service.GetFilteredVideos).mockResolvedValue(many);
+        await clickOn(chip('Mood', 'Calm'));
+        await type('beach');
+        const list = find('.playlist-items');
+        list.scrollTop = 123;
+        list.dispatchEvent(new Event('scroll'));
+        await flushPromises();
+
+        // Clip 2 is gone, clip 301 came; the filter's terms are asked again.
+        const changed = [many[0], ...many.slice(2), titled(301, 'Beach New', 'b/301.mp4')];
+        vi.mocked(service.GetFilteredVideos).mockResolvedValue(changed);
+        const askedBefore = vi.mocked(service.GetFilteredVideos).mock.calls.length;
+        await wrapper.vm.refreshList();
+        await flushPromises();
+        const calls = vi.mocked(service.GetFilteredVideos).mock.calls;
+        expect(calls).toHaveLength(askedBefore + 1);
+        expect(calls.at(-1)).toEqual(calls.at(-2));
+        expect(shownIds()).toEqual(changed.map((video) => video.id));
+        expect(find('.search-field input').value).toBe('beach');
+        expect(list.scrollTop).toBe(123);
+    });
+
     it('folds a reloaded list for the search only once the frame that draws it has begun', async () => {
         await mountSearch();
         const fold = vi.spyOn(SearchIndex.prototype, 'prepareSome');
