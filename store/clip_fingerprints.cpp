@@ -34,8 +34,7 @@ constexpr const char* kPlayableClipsOnRecordUnder =
     "FROM videos v LEFT JOIN clip_fingerprints f ON f.video_id = v.id WHERE v.can_play = 1 "
     "AND (v.file_path = ?1 OR (v.file_path > ?1 || '/' AND v.file_path < ?1 || '0'))";
 
-Error eachRow(Library::Connection& connection, const char* sql,
-              const std::vector<SqlValue>& values,
+Error eachRow(Library::Connection& connection, const char* sql, const std::vector<SqlValue>& values,
               const std::function<void(const Statement&)>& onRow) {
     auto prepared = connection.prepare(sql);
     if (!prepared) return prepared.error;
@@ -82,8 +81,7 @@ Error eachClipFingerprint(Library::Connection& connection,
     });
 }
 
-Error eachClipFingerprintWith(Library::Connection& connection, int64_t fileSize,
-                              int64_t modifiedAt,
+Error eachClipFingerprintWith(Library::Connection& connection, int64_t fileSize, int64_t modifiedAt,
                               const std::function<void(const ClipFingerprint&)>& onFingerprint) {
     return eachRow(connection, kFingerprintsWithSizeAndTime, {fileSize, modifiedAt},
                    [&](const Statement& row) {
@@ -94,12 +92,13 @@ Error eachClipFingerprintWith(Library::Connection& connection, int64_t fileSize,
 Error eachPlayableClipOnRecord(Library::Connection& connection, const std::string* under,
                                const std::function<void(const ClipOnRecord&)>& onClip) {
     const bool everyClip = !under || under->empty();
-    return eachRow(connection, everyClip ? kPlayableClipsOnRecord : kPlayableClipsOnRecordUnder,
-                   everyClip ? std::vector<SqlValue>{} : std::vector<SqlValue>{*under},
-                   [&](const Statement& row) {
-        if (row.isNull(1)) return;
-        onClip({row.columnInt(0), row.columnText(1), optionalInt(row, 2), optionalInt(row, 3)});
-    });
+    return eachRow(
+        connection, everyClip ? kPlayableClipsOnRecord : kPlayableClipsOnRecordUnder,
+        everyClip ? std::vector<SqlValue>{} : std::vector<SqlValue>{*under},
+        [&](const Statement& row) {
+            if (row.isNull(1)) return;
+            onClip({row.columnInt(0), row.columnText(1), optionalInt(row, 2), optionalInt(row, 3)});
+        });
 }
 
 }  // namespace tessel

@@ -31,8 +31,7 @@ Error eachClipFingerprint(Library::Connection& connection,
                           const std::function<void(const ClipFingerprint&)>& onFingerprint);
 
 // Hands every fingerprint of that size and time to onFingerprint.
-Error eachClipFingerprintWith(Library::Connection& connection, int64_t fileSize,
-                              int64_t modifiedAt,
+Error eachClipFingerprintWith(Library::Connection& connection, int64_t fileSize, int64_t modifiedAt,
                               const std::function<void(const ClipFingerprint&)>& onFingerprint);
 
 // One playable clip as the facts pass sees it: what is on record of its

@@ -79,7 +79,9 @@ void ScanStatements::moveFolder(const std::string& fromFolder, const std::string
 
 void ScanStatements::recordFingerprint(int64_t id, int64_t size, int64_t modifiedAt,
                                        const std::string& hash, OnFailure onFailure) {
-    if (writer_) writer_->add(kRecordFingerprint, {id, size, modifiedAt, hash}, std::move(onFailure));
+    if (writer_) {
+        writer_->add(kRecordFingerprint, {id, size, modifiedAt, hash}, std::move(onFailure));
+    }
 }
 
 void ScanStatements::recordDuration(int64_t id, int64_t seconds, OnFailure onFailure) {

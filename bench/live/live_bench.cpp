@@ -69,10 +69,12 @@ int copyIn(const std::string& folder, const std::string& db) {
     const std::string bytes(256 * 1024, 'c');
     std::vector<double> waits;
     for (int round = 0; round < 5; ++round) {
-        const std::string name = "arrival-" + std::to_string(getpid()) + "-" + std::to_string(round) + ".mp4";
+        const std::string name =
+            "arrival-" + std::to_string(getpid()) + "-" + std::to_string(round) + ".mp4";
         { std::ofstream(folder + "/d000/e0/" + name, std::ios::binary) << bytes; }
         const auto closed = Clock::now();
-        const std::string sql = "SELECT COUNT(*) FROM videos WHERE can_play = 1 AND file_path = 'd000/e0/" + name + "'";
+        const std::string sql =
+            "SELECT COUNT(*) FROM videos WHERE can_play = 1 AND file_path = 'd000/e0/" + name + "'";
         while (countOf(library, sql) != 1 && since(closed) < 30) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -110,10 +112,13 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "playable") {
         tessel::Library library(args[1]);
         std::printf("%lld %lld\n",
-                    static_cast<long long>(countOf(library, "SELECT COUNT(*) FROM videos WHERE can_play = 1")),
+                    static_cast<long long>(
+                        countOf(library, "SELECT COUNT(*) FROM videos WHERE can_play = 1")),
                     static_cast<long long>(countOf(library, "SELECT COUNT(*) FROM videos")));
         return 0;
     }
-    std::fprintf(stderr, "usage: live_bench watch FOLDER | copy-in FOLDER DB | scan FOLDER DB | facts FOLDER DB | playable DB\n");
+    std::fprintf(stderr,
+                 "usage: live_bench watch FOLDER | copy-in FOLDER DB | scan FOLDER DB | facts "
+                 "FOLDER DB | playable DB\n");
     return 64;
 }

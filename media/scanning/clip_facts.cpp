@@ -12,8 +12,7 @@
 namespace tessel {
 
 void recordClipFacts(const std::string& folder, Library& library,
-                     const std::vector<std::string>& parts,
-                     const std::atomic<bool>* stop) {
+                     const std::vector<std::string>& parts, const std::atomic<bool>* stop) {
     if (folder.empty()) return;
     const std::string root = cleanPath(folder);
     ScanStatements statements(library);

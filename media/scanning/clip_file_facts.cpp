@@ -153,7 +153,7 @@ struct Element {
 // A variable-length number: its length is told by the first byte's leading
 // zeros. An id keeps its marker bit, a size does not.
 std::optional<std::pair<uint64_t, int>> readNumber(int fd, int64_t offset, bool keepMarker,
-                                                    bool& allOnes) {
+                                                   bool& allOnes) {
     unsigned char bytes[8];
     if (!readAt(fd, offset, bytes, 1) || bytes[0] == 0) return std::nullopt;
     int length = 1;

@@ -168,9 +168,7 @@ class Watches {
         }
     }
 
-    void note(const std::string& path, bool closed) {
-        pending_[path] = {Clock::now(), closed};
-    }
+    void note(const std::string& path, bool closed) { pending_[path] = {Clock::now(), closed}; }
 
     void take(const inotify_event& event) {
         const auto folder = folders_.find(event.wd);
@@ -315,8 +313,7 @@ void FolderWatch::run() {
         }
         pollfd waits[2] = {{watches.fd(), POLLIN, 0}, {wakeUp_.get(), POLLIN, 0}};
         const int timeout =
-            wait ? static_cast<int>(
-                       std::chrono::ceil<std::chrono::milliseconds>(*wait).count())
+            wait ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wait).count())
                  : -1;
         poll(waits, 2, timeout);
         if (stopping_) break;

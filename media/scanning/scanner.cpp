@@ -44,7 +44,6 @@ struct LateComer {
     SizeAndTime key;
 };
 
-
 class ClipScan {
   public:
     // Scans `parts` of the folder at `root`; the whole folder when there are
@@ -71,7 +70,8 @@ class ClipScan {
 
     // Walks `root`/`base` (the whole folder when base is empty); the first
     // error of the walk.
-    Error walk(const std::string& base, const std::function<bool(const std::string&)>& stillWritten) {
+    Error walk(const std::string& base,
+               const std::function<bool(const std::string&)>& stillWritten) {
         const std::string start = base.empty() ? root_ : root_ + "/" + base;
         return walkFolder(start, [&](const WalkEntry& entry) {
             statements_.flushIfDue();
@@ -103,7 +103,8 @@ class ClipScan {
               const std::string& title) {
         struct stat info {};
         if (stat(fullPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            if (!recordedSizes_.count(relativePath)) addClipIfNew(relativePath, title, std::nullopt);
+            if (!recordedSizes_.count(relativePath))
+                addClipIfNew(relativePath, title, std::nullopt);
             return;
         }
         const SizeAndTime key{static_cast<int64_t>(info.st_size),
@@ -235,11 +236,11 @@ class ClipScan {
             return;
         }
         for (const CanPlayUpdate& change : updates) {
-            statements_.setPlayable(change.id, change.canPlay,
-                                    [out = out_, id = change.id](const std::string& error) {
-                                        printLine(out, "Error updating can_play for video %lld: %s\n",
-                                                  static_cast<long long>(id), error.c_str());
-                                    });
+            statements_.setPlayable(
+                change.id, change.canPlay, [out = out_, id = change.id](const std::string& error) {
+                    printLine(out, "Error updating can_play for video %lld: %s\n",
+                              static_cast<long long>(id), error.c_str());
+                });
             statements_.flushIfDue();
         }
         statements_.flush();

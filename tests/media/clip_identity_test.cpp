@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -123,7 +123,7 @@ TEST_F(ClipIdentityTest, ClipMovedWhileClosedKeepsItsRowAndData) {
     move("a.mp4", "sorted/Renamed.MP4");
     scanAndRead();
     EXPECT_EQ(clipRows(), (std::vector<Clip>{{1, "sorted/Renamed.MP4", "Renamed", 1, 4, 1},
-                                              {2, "keep.mkv", "keep", 1, 0, 0}}));
+                                             {2, "keep.mkv", "keep", 1, 0, 0}}));
     int64_t tags = 0;
     ASSERT_FALSE(library_->query("SELECT COUNT(*) FROM video_tags WHERE video_id = 1", {},
                                  [&](const Statement& row) -> Error {
@@ -150,19 +150,25 @@ TEST_F(ClipIdentityTest, OnlyExactlyOneMatchingLostFileTakesOverARow) {
     const std::vector<IdentityCase> cases = {
         {"a copy stays two clips",
          [](ClipIdentityTest& t) { t.put("copy.mp4", bytesOf(1)); },
-         {{1, "a.mp4", "a", 1, 3, 1}, {2, "b.mp4", "b", 1, 0, 0}, {3, "copy.mp4", "copy", 1, 0, 0}}},
+         {{1, "a.mp4", "a", 1, 3, 1},
+          {2, "b.mp4", "b", 1, 0, 0},
+          {3, "copy.mp4", "copy", 1, 0, 0}}},
         {"same size and time, other content: not merged",
          [](ClipIdentityTest& t) {
              fs::remove(t.at("a.mp4"));
              t.put("other.mp4", bytesOf(7));
          },
-         {{1, "a.mp4", "a", 0, 3, 1}, {2, "b.mp4", "b", 1, 0, 0}, {3, "other.mp4", "other", 1, 0, 0}}},
+         {{1, "a.mp4", "a", 0, 3, 1},
+          {2, "b.mp4", "b", 1, 0, 0},
+          {3, "other.mp4", "other", 1, 0, 0}}},
         {"one lost file met twice: neither takes it over",
          [](ClipIdentityTest& t) {
              t.move("a.mp4", "one.mp4");
              t.put("two.mp4", bytesOf(1));
          },
-         {{1, "a.mp4", "a", 0, 3, 1}, {2, "b.mp4", "b", 1, 0, 0}, {3, "one.mp4", "one", 1, 0, 0},
+         {{1, "a.mp4", "a", 0, 3, 1},
+          {2, "b.mp4", "b", 1, 0, 0},
+          {3, "one.mp4", "one", 1, 0, 0},
           {4, "two.mp4", "two", 1, 0, 0}}},
         {"moved into a new folder with another name",
          [](ClipIdentityTest& t) { t.move("a.mp4", "deep/er/z.webm"); },
@@ -172,7 +178,9 @@ TEST_F(ClipIdentityTest, OnlyExactlyOneMatchingLostFileTakesOverARow) {
              t.move("a.mp4", "later.mp4");
              t.put("later.mp4", bytesOf(1), 1700000100);
          },
-         {{1, "a.mp4", "a", 0, 3, 1}, {2, "b.mp4", "b", 1, 0, 0}, {3, "later.mp4", "later", 1, 0, 0}}},
+         {{1, "a.mp4", "a", 0, 3, 1},
+          {2, "b.mp4", "b", 1, 0, 0},
+          {3, "later.mp4", "later", 1, 0, 0}}},
     };
     for (const IdentityCase& one : cases) {
         SCOPED_TRACE(one.name);
@@ -198,8 +206,8 @@ TEST_F(ClipIdentityTest, TwoLostClipsAlikeAreNeitherTakenOver) {
     move("x2.mp4", "y.mp4");
     scanAndRead();
     EXPECT_EQ(clipRows(), (std::vector<Clip>{{1, "x1.mp4", "x1", 0, 0, 0},
-                                              {2, "x2.mp4", "x2", 0, 0, 0},
-                                              {3, "y.mp4", "y", 1, 0, 0}}));
+                                             {2, "x2.mp4", "x2", 0, 0, 0},
+                                             {3, "y.mp4", "y", 1, 0, 0}}));
 }
 
 TEST_F(ClipIdentityTest, FilesOfAnOlderBuildAreReadAndLeftReadable) {
@@ -220,7 +228,8 @@ TEST_F(ClipIdentityTest, FilesOfAnOlderBuildAreReadAndLeftReadable) {
     ASSERT_FALSE(library_->exec("DROP TABLE clip_fingerprints"));
     move("a.mp4", "b.mp4");
     scanAndRead();
-    EXPECT_EQ(clipRows(), (std::vector<Clip>{{1, "a.mp4", "a", 0, 0, 0}, {2, "b.mp4", "b", 1, 0, 0}}));
+    EXPECT_EQ(clipRows(),
+              (std::vector<Clip>{{1, "a.mp4", "a", 0, 0, 0}, {2, "b.mp4", "b", 1, 0, 0}}));
 }
 
 TEST_F(ClipIdentityTest, SizeAndLengthGoOnRecord) {
@@ -243,7 +252,8 @@ TEST_F(ClipIdentityTest, SizeAndLengthGoOnRecord) {
     const auto facts = sizesAndLengths();
     for (const Format& format : formats) {
         SCOPED_TRACE(format.file);
-        EXPECT_EQ(facts.at(format.file).first, static_cast<int64_t>(fs::file_size(at(format.file))));
+        EXPECT_EQ(facts.at(format.file).first,
+                  static_cast<int64_t>(fs::file_size(at(format.file))));
         EXPECT_EQ(facts.at(format.file).second, 3);
     }
     // No length in a file that is no clip: its size alone.

@@ -43,8 +43,8 @@ struct ClipState {
 };
 
 std::ostream& operator<<(std::ostream& os, const ClipState& state) {
-    return os << "{id " << state.id << ", can_play " << state.canPlay << ", rating "
-              << state.rating << "}";
+    return os << "{id " << state.id << ", can_play " << state.canPlay << ", rating " << state.rating
+              << "}";
 }
 
 class FolderWatchTest : public ::testing::Test {
