@@ -127,6 +127,13 @@ Error AppService::SavePlayerVolume(int64_t volume, bool muted) {
 
 std::string AppService::GetAppVersion() { return TESSEL_VERSION; }
 
+// The play list's order as the page last chose it.
+PlaylistSort AppService::GetPlaylistSort() { return readPlaylistSort(config_); }
+
+Error AppService::SavePlaylistSort(const std::string& key, bool descending, int64_t seed) {
+    return savePlaylistSort(config_, PlaylistSort{key, descending, seed});
+}
+
 void AppService::scanNewVideos() {
     if (tasks_.scanNewVideos) tasks_.scanNewVideos();
 }

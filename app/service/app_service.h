@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "core/error.h"
 #include "core/remembered_settings.h"
+#include "core/playlist_sort.h"
 #include "media/pictures/clip_pictures.h"
 #include "store/library.h"
 #include "store/videos.h"
@@ -70,7 +71,9 @@ struct ServiceTasks {
     OPERATION(GetVideoPicture, Result<ClipPicture>, (int64_t videoId, const std::string& size)) \
     OPERATION(GetPlayerVolume, PlayerVolume, ())                                         \
     OPERATION(SavePlayerVolume, Error, (int64_t volume, bool muted))                     \
-    OPERATION(GetAppVersion, std::string, ())
+    OPERATION(GetAppVersion, std::string, ())                                            \
+    OPERATION(GetPlaylistSort, PlaylistSort, ())                                         \
+    OPERATION(SavePlaylistSort, Error, (const std::string& key, bool descending, int64_t seed))
 
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.
