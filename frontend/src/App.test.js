@@ -7,6 +7,8 @@ vi.mock('./api/appService.js', () => ({
     CheckServerPort: vi.fn(async () => 19790),
     CheckVideoPath: vi.fn(),
     CheckLanguage: vi.fn(),
+    GetPlaylistSort: vi.fn(async () => ({ key: 'added', descending: false, seed: 0 })),
+    SavePlaylistSort: vi.fn(),
     CheckPlaylistView: vi.fn(async () => 'titles'),
     GetVideoList: vi.fn(),
     SelectDirectory: vi.fn(),

@@ -29,9 +29,11 @@ describe('plain operations', () => {
         ['DeleteTagFromCategory', [1, 2], undefined],
         ['DeleteTagFromVideo', [3, 2], undefined],
         ['GetPlayerVolume', [], { volume: 45, muted: false }],
+        ['GetPlaylistSort', [], { key: 'title', descending: false, seed: 0 }],
         ['RenameCategory', [1, 'New'], undefined],
         ['SaveAppVideoPath', ['/tmp/x'], undefined],
         ['SavePlayerVolume', [45, true], undefined],
+        ['SavePlaylistSort', ['random', true, 77], undefined],
         ['SelectDirectory', [], ''],
         ['SetLanguage', ['ja'], undefined],
         ['SetServerPort', [8080], undefined],
@@ -129,9 +131,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the player volume's two and the version besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the player volume's two, the version and the playlist sort's two besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(27);
+    expect(names).toHaveLength(29);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -140,6 +142,8 @@ it("offers exactly the 21 operations, the playlist view's three, the player volu
             'GetPlayerVolume',
             'SavePlayerVolume',
             'GetAppVersion',
+            'GetPlaylistSort',
+            'SavePlaylistSort',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

@@ -5,6 +5,8 @@ import ElementPlus from 'element-plus';
 vi.mock('../api/appService.js', () => ({
     GetCategories: vi.fn(),
     GetFilteredVideos: vi.fn(),
+    GetPlaylistSort: vi.fn(async () => ({ key: 'added', descending: false, seed: 0 })),
+    SavePlaylistSort: vi.fn(),
     CheckPlaylistView: vi.fn(async () => 'titles'),
     SetPlaylistView: vi.fn(async () => null),
     GetVideoPicture: vi.fn(),

@@ -7,6 +7,8 @@ import ElementPlus from 'element-plus';
 vi.mock('../api/appService.js', () => ({
     GetCategories: vi.fn(async () => []),
     GetFilteredVideos: vi.fn(async () => []),
+    GetPlaylistSort: vi.fn(async () => ({ key: 'added', descending: false, seed: 0 })),
+    SavePlaylistSort: vi.fn(),
     CheckPlaylistView: vi.fn(),
     SetPlaylistView: vi.fn(async () => null),
     GetVideoPicture: vi.fn(),

@@ -5,6 +5,9 @@ import { computed, ref, toRaw } from 'vue';
 import { CheckVideoPath, GetVideoList } from '../api/appService.js';
 import { latestRequest } from '../api/latestRequest.js';
 import { markStartup } from '../startupMarks.js';
+import { currentLanguage } from '../i18n/index.js';
+import { sortClips } from '../playlist/sortOrder.js';
+import { loadPlaylistSort, playlistSort } from '../stores/playlistSort.js';
 
 export function useLibraryList() {
     const videoList = ref([]);
@@ -35,9 +38,12 @@ export function useLibraryList() {
     }
 
     function runListLoad() {
-        return listLoads.run(GetVideoList, {
+        // The library comes in the order the user chose; reading that choice
+        // is quick and goes at the same time as the list.
+        const sortedLibrary = () => Promise.all([GetVideoList(), loadPlaylistSort()]).then(([answer]) => answer);
+        return listLoads.run(sortedLibrary, {
             take: (answer) => {
-                const list = answer ?? [];
+                const list = sortClips(answer ?? [], playlistSort.value, currentLanguage.value);
                 libraryCount.value = list.length;
                 videoList.value = list;
                 wholeLibrary = true;
@@ -79,7 +85,7 @@ export function useLibraryList() {
                 const library = answer ?? [];
                 libraryCount.value = library.length;
                 if (wholeLibrary) {
-                    videoList.value = library;
+                    videoList.value = sortClips(library, playlistSort.value, currentLanguage.value);
                     return;
                 }
                 const byId = new Map(library.map((video) => [video.id, video]));

@@ -70,5 +70,8 @@ export function useListSearch({ initialList, shownList, report }) {
 
     onBeforeUnmount(stopIndexing);
 
-    return { searchText, narrowList, takeShownList };
+    // The list the search narrows: the filter's answer, or the whole library.
+    const searchedList = () => searchIndex.list;
+
+    return { searchText, narrowList, takeShownList, searchedList };
 }

@@ -41,7 +41,7 @@ describe('catalogue', () => {
             'keys',
             'library',
         ]);
-        expect(reference).toHaveLength(103);
+        expect(reference).toHaveLength(110);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {

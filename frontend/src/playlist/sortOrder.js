@@ -1,0 +1,101 @@
+// The orders the play list can be sorted in. The library's own order ("added":
+// the order clips were added in) is the list as the service gives it; every
+// other key is a stable sort of that list, so clips that tie keep it.
+//
+// Sorting a long list compares the same records many times: each record's
+// key is worked out once per sort, and the orders made for a list are kept
+// with it, so choosing a key again costs no sort.
+
+export const DEFAULT_SORT = Object.freeze({ key: 'added', descending: false, seed: 0 });
+
+// In the order the sort menu lists them; `label` is the message key.
+export const SORT_KEYS = [
+    { key: 'added', label: 'playlist.sortAdded' },
+    { key: 'title', label: 'playlist.sortTitle' },
+    { key: 'path', label: 'playlist.sortPath' },
+    { key: 'rating', label: 'playlist.sortRating' },
+    { key: 'random', label: 'playlist.sortRandom' },
+];
+
+const knownKeys = new Set(SORT_KEYS.map((entry) => entry.key));
+export const isSortKey = (key) => knownKeys.has(key);
+
+// Titles and paths by the locale's collation, with digits read as numbers:
+// "clip 2" before "clip 10", and case and accents only break ties.
+let collator = null;
+let collatorLocale = null;
+function collatorFor(locale) {
+    if (!collator || collatorLocale !== locale) {
+        collator = new Intl.Collator(locale || undefined, { numeric: true, sensitivity: 'variant' });
+        collatorLocale = locale;
+    }
+    return collator;
+}
+
+function splitPath(path) {
+    const text = String(path ?? '');
+    const slash = text.lastIndexOf('/');
+    return slash < 0 ? ['', text] : [text.slice(0, slash), text.slice(slash + 1)];
+}
+
+// A number from the seed and the clip's id, evenly spread: the same seed gives
+// the same order on every start, and a clip added later finds its place
+// without moving the others.
+export function shuffleRank(seed, id) {
+    let x = (Math.imul(Number(id) | 0, 0x9e3779b1) ^ (seed | 0)) >>> 0;
+    x = Math.imul(x ^ (x >>> 16), 0x85ebca6b) >>> 0;
+    x = Math.imul(x ^ (x >>> 13), 0xc2b2ae35) >>> 0;
+    return (x ^ (x >>> 16)) >>> 0;
+}
+
+// The positions of `list` in the order of `key`, ties in list order either way.
+function sortedPositions(list, key, descending, seed, locale) {
+    const positions = list.map((_, index) => index);
+    const direction = descending ? -1 : 1;
+    const byPosition = (compare) => positions.sort((a, b) => direction * compare(a, b) || a - b);
+    if (key === 'rating') {
+        const ratings = list.map((clip) => Number(clip.quality_score) || 0);
+        return byPosition((a, b) => ratings[a] - ratings[b]);
+    }
+    if (key === 'random') {
+        const ranks = list.map((clip) => shuffleRank(seed, clip.id));
+        return byPosition((a, b) => ranks[a] - ranks[b]);
+    }
+    const { compare } = collatorFor(locale);
+    if (key === 'title') {
+        const titles = list.map((clip) => String(clip.title || splitPath(clip.file_path)[1]));
+        return byPosition((a, b) => compare(titles[a], titles[b]));
+    }
+    // 'path': by folder, then by file name within it.
+    const parts = list.map((clip) => splitPath(clip.file_path));
+    return byPosition((a, b) => compare(parts[a][0], parts[b][0]) || compare(parts[a][1], parts[b][1]));
+}
+
+const madeOrders = new WeakMap();
+// A sorted list's source in the library's order: sorting it again starts
+// from there, so ties keep the library's order whatever came before.
+const sources = new WeakMap();
+
+// `list` sorted as `sort` says ({key, descending, seed}); the same array when
+// the order is the library's own. Never changes `list`.
+export function sortClips(given, sort = DEFAULT_SORT, locale = undefined) {
+    const list = sources.get(given) ?? given;
+    const key = isSortKey(sort?.key) ? sort.key : DEFAULT_SORT.key;
+    if (key === 'added' && !sort?.descending) return list;
+    if (key === 'added') return remember([...list].reverse(), list);
+    const descending = Boolean(sort.descending);
+    const cacheKey = `${key}\u0000${descending}\u0000${key === 'random' ? sort.seed : ''}\u0000${locale ?? ''}`;
+    let orders = madeOrders.get(list);
+    if (!orders) madeOrders.set(list, (orders = new Map()));
+    let positions = orders.get(cacheKey);
+    if (!positions) orders.set(cacheKey, (positions = sortedPositions(list, key, descending, sort.seed, locale)));
+    return remember(
+        positions.map((position) => list[position]),
+        list,
+    );
+}
+
+function remember(sorted, source) {
+    sources.set(sorted, source);
+    return sorted;
+}
