@@ -71,6 +71,7 @@ vi.mock('./components/CategoryManage.vue', () => panelStub('CategoryManage', ['c
 import * as service from './api/appService.js';
 import { applyLanguage, currentLanguage } from './i18n/index.js';
 import App from './App.vue';
+import { resetPlaylistSort } from './stores/playlistSort.js';
 import ControlPanel from './components/ControlPanel.vue';
 import SettingsDialog from './components/SettingsDialog.vue';
 
@@ -161,6 +162,7 @@ afterEach(() => {
     vi.useRealTimers();
     vi.clearAllMocks();
     applyLanguage('zh-CN');
+    resetPlaylistSort();
 });
 
 describe('start', () => {
@@ -497,6 +499,20 @@ describe('play order', () => {
         }
         expect(seen).toEqual(expected);
         expect(playlist().props('playMode')).toBe(mode);
+    });
+
+    it('follows the stored sort: the library comes sorted and next and previous go by it', async () => {
+        vi.mocked(service.GetPlaylistSort).mockResolvedValueOnce({ key: 'title', descending: true, seed: 0 });
+        await start({ list: ids(1, 10, 2) });
+        expect(shownIds()).toEqual([10, 2, 1]);
+        await pickFromPlaylist(0);
+        const seen = [];
+        for (const event of ['play-next', 'play-next', 'play-prev']) {
+            bar().vm.$emit(event);
+            await flushPromises();
+            seen.push(currentId());
+        }
+        expect(seen).toEqual([2, 1, 2]);
     });
 
     it('the current clip is the very record of the list, also in the bar', async () => {
