@@ -4,9 +4,6 @@
 // painted (main.js), so the page's first script stays small.
 import 'element-plus/es/components/button/style/css';
 import 'element-plus/es/components/dialog/style/css';
-import 'element-plus/es/components/dropdown/style/css';
-import 'element-plus/es/components/dropdown-item/style/css';
-import 'element-plus/es/components/dropdown-menu/style/css';
 import 'element-plus/es/components/input/style/css';
 import 'element-plus/es/components/input-number/style/css';
 import 'element-plus/es/components/loading/style/css';
@@ -20,9 +17,6 @@ import 'element-plus/es/components/message-box/style/css';
 import {
     ElButton,
     ElDialog,
-    ElDropdown,
-    ElDropdownItem,
-    ElDropdownMenu,
     ElInput,
     ElInputNumber,
     ElLoading,
@@ -36,9 +30,6 @@ import {
 export const elementComponents = [
     ElButton,
     ElDialog,
-    ElDropdown,
-    ElDropdownItem,
-    ElDropdownMenu,
     ElInput,
     ElInputNumber,
     ElLoading,

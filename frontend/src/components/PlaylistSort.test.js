@@ -57,16 +57,19 @@ beforeEach(() => {
 afterEach(() => wrapper?.unmount());
 
 describe('sorting the play list in the panel', () => {
-    it('offers the keys in the menu and shows the chosen one, with the tooltip "Sort"', async () => {
+    it('offers the keys below the search row and names the chosen one on its button', async () => {
         await mountPanel();
         expect(wrapper.find('.sort-button').text()).toBe('Date added');
+        expect(wrapper.find('.sort-choices').exists()).toBe(false);
         await wrapper.find('.sort-button').trigger('click');
-        await flushPromises();
-        const items = [...document.querySelectorAll('.sort-menu .sort-key')].map((item) => item.textContent.trim());
+        const items = wrapper.findAll('.sort-choices .sort-key').map((item) => item.text());
         expect(items).toEqual(['Date added', 'Title', 'Folder and file name', 'Rating', 'Random']);
-        await chooseSortKey('title');
+        expect(wrapper.find('.sort-key.chosen').text()).toBe('Date added');
+        await wrapper.find('.sort-key-title').trigger('click');
         await flushPromises();
         expect(wrapper.find('.sort-button').text()).toBe('Title');
+        expect(wrapper.find('.sort-choices').exists()).toBe(false);
+        expect(lastReported()).toEqual(['alpha', 'beta 2', 'clip 9', 'clip 10']);
     });
 
     it.each([
