@@ -62,6 +62,9 @@ AppParts::AppParts()
                    [this] { startVideoServer(); }, [this] { startScan(); },
                    [this](int64_t videoId, const std::string& filePath, const std::string& size) {
                        return pictures().request(videoId, filePath, size);
+                   },
+                   [this](int64_t videoId, const std::string& filePath) {
+                       return previews().request(videoId, filePath);
                    }}) {
     loadSettingsOrExit(settings_, dataDir_);
     createTablesOrExit(library_);
@@ -79,6 +82,7 @@ void AppParts::start() {
 void AppParts::stop() {
     // Pictures never asked for were never made.
     if (ClipPictures* made = madePictures_.load()) made->stop();
+    if (ClipPreviews* made = madePreviews_.load()) made->stop();
 }
 
 void AppParts::startVideoServer() {
@@ -96,6 +100,14 @@ ClipPictures& AppParts::pictures() {
         madePictures_ = pictures_.get();
     });
     return *pictures_;
+}
+
+ClipPreviews& AppParts::previews() {
+    std::call_once(previewsMade_, [this] {
+        previews_ = std::make_unique<ClipPreviews>(settings_, events_);
+        madePreviews_ = previews_.get();
+    });
+    return *previews_;
 }
 
 }  // namespace tessel

@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/events.h"
 #include "media/pictures/clip_pictures.h"
+#include "media/pictures/clip_previews.h"
 #include "store/library.h"
 
 namespace tessel {
@@ -59,6 +60,7 @@ class AppParts {
     void startVideoServer();
     void startScan();
     ClipPictures& pictures();
+    ClipPreviews& previews();
 
     std::string dataDir_;
     Config settings_;
@@ -69,6 +71,10 @@ class AppParts {
     std::once_flag picturesMade_;
     std::unique_ptr<ClipPictures> pictures_;
     std::atomic<ClipPictures*> madePictures_{nullptr};
+    // The same for the preview sheets.
+    std::once_flag previewsMade_;
+    std::unique_ptr<ClipPreviews> previews_;
+    std::atomic<ClipPreviews*> madePreviews_{nullptr};
     AppService service_;
 };
 

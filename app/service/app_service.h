@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/remembered_settings.h"
 #include "media/pictures/clip_pictures.h"
+#include "media/pictures/clip_previews.h"
 #include "store/library.h"
 #include "store/videos.h"
 
@@ -33,6 +34,9 @@ struct ServiceTasks {
     std::function<Result<ClipPicture>(int64_t videoId, const std::string& filePath,
                                       const std::string& size)>
         requestPicture = {};
+    // The same for a clip's preview sheet.
+    std::function<ClipPreviewSheet(int64_t videoId, const std::string& filePath)>
+        requestPreviews = {};
 };
 
 // The operations the interface calls under "AppService", one row each:
@@ -68,6 +72,7 @@ struct ServiceTasks {
     OPERATION(CheckPlaylistView, std::string, ())                                        \
     OPERATION(SetPlaylistView, Error, (const std::string& view))                         \
     OPERATION(GetVideoPicture, Result<ClipPicture>, (int64_t videoId, const std::string& size)) \
+    OPERATION(GetVideoPreviews, Result<ClipPreviewSheet>, (int64_t videoId))             \
     OPERATION(GetPlayerVolume, PlayerVolume, ())                                         \
     OPERATION(SavePlayerVolume, Error, (int64_t volume, bool muted))                     \
     OPERATION(GetAppVersion, std::string, ())
