@@ -42,6 +42,7 @@ export const GetCategories = () => invokeList('GetCategories', Category);
 export const GetFilteredVideos = (filters, minRating) => invokeList('GetFilteredVideos', Video, filters, minRating);
 export const GetPlayerVolume = () => invoke('GetPlayerVolume');
 export const GetVideoPicture = (videoId, size) => invoke('GetVideoPicture', videoId, size);
+export const GetVideoPreviews = (videoId) => invoke('GetVideoPreviews', videoId);
 export const GetVideoList = () => invokeList('GetVideoList', Video);
 export const GetVideoTags = (videoId) => invokeList('GetVideoTags', Tag, videoId);
 export const RenameCategory = (categoryId, newName) => invoke('RenameCategory', categoryId, newName);

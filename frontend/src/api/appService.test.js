@@ -129,14 +129,15 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the player volume's two and the version besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two and the version besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(27);
+    expect(names).toHaveLength(28);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
             'SetPlaylistView',
             'GetVideoPicture',
+            'GetVideoPreviews',
             'GetPlayerVolume',
             'SavePlayerVolume',
             'GetAppVersion',
