@@ -134,7 +134,9 @@ describe('pointing at the bar', () => {
             point(bar(player), 'mousemove', x);
             await flushPromises();
             expect(picture()?.dataset.moment).toBe(String(moment));
-            expect(picture().style.backgroundPosition).toBe(position);
+            expect(picture().querySelector('img').src).toBe(sheetUrl(1));
+            const sheet = picture().querySelector('img').style;
+            expect(`${sheet.left} ${sheet.top}`).toBe(position);
             expect(picture().style.left).toBe(`${left}px`);
             // Above the bar, with room for the library's time label.
             expect(picture().style.top).toBe(`${BAR.top - 30 - 90}px`);

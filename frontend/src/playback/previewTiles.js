@@ -15,16 +15,16 @@ export function momentIndex(times, seconds) {
     return low;
 }
 
-// The CSS that shows picture `index` of the sheet at `url` in a box of the
-// picture's own size.
-export function tileStyle(url, sheet, index) {
+// Where picture `index` lies in the sheet, as the offsets that bring it
+// into a box of the picture's own size. The sheet is drawn as an <img
+// crossorigin> (a CSS background would be fetched without saying whose page
+// asks, and the server answers only the interface's own).
+export function tilePlace(sheet, index) {
     const column = index % sheet.columns;
     const row = Math.floor(index / sheet.columns);
     return {
-        width: `${sheet.tileWidth}px`,
-        height: `${sheet.tileHeight}px`,
-        backgroundImage: `url("${url}")`,
-        backgroundPosition: `${-column * sheet.tileWidth}px ${-row * sheet.tileHeight}px`,
+        box: { width: `${sheet.tileWidth}px`, height: `${sheet.tileHeight}px` },
+        sheet: { left: `${-column * sheet.tileWidth}px`, top: `${-row * sheet.tileHeight}px` },
     };
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { momentIndex, readSheetIndex, tileStyle } from './previewTiles.js';
+import { momentIndex, readSheetIndex, tilePlace } from './previewTiles.js';
 
 describe('momentIndex', () => {
     const times = [0, 2, 4, 6, 8];
@@ -19,19 +19,17 @@ describe('momentIndex', () => {
     });
 });
 
-describe('tileStyle', () => {
+describe('tilePlace', () => {
     const sheet = { columns: 10, rows: 3, tileWidth: 160, tileHeight: 90 };
     it.each([
-        [0, '0px 0px'],
-        [9, '-1440px 0px'],
-        [10, '0px -90px'],
-        [23, '-480px -180px'],
-    ])('picture %i lies at %s', (index, position) => {
-        expect(tileStyle('http://s/x.jpg', sheet, index)).toEqual({
-            width: '160px',
-            height: '90px',
-            backgroundImage: 'url("http://s/x.jpg")',
-            backgroundPosition: position,
+        [0, '0px', '0px'],
+        [9, '-1440px', '0px'],
+        [10, '0px', '-90px'],
+        [23, '-480px', '-180px'],
+    ])('picture %i lies at %s %s', (index, left, top) => {
+        expect(tilePlace(sheet, index)).toEqual({
+            box: { width: '160px', height: '90px' },
+            sheet: { left, top },
         });
     });
 });
