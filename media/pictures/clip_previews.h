@@ -56,11 +56,15 @@ std::string buildPreviewUrl(int port, const std::string& filePath, const char* p
 // cannot be read is noted in the cache and not tried again until it
 // changes. After each new sheet the cache is held within the size that
 // config.yaml allows (previews.cache_mib).
+// A sheet takes up to a hundred seeks, at low priority on a machine that may
+// be busy: more time than one picture before the clip is blamed.
+inline constexpr FrameLimits kPreviewLimits{std::chrono::seconds(120), 2048};
+
 class ClipPreviews {
   public:
     ClipPreviews(const Config& config, EventSink& events,
                  std::function<std::string()> cacheRoot = usablePreviewRoot, unsigned threads = 1,
-                 std::string frameHelper = frameHelperPath(), FrameLimits limits = {});
+                 std::string frameHelper = frameHelperPath(), FrameLimits limits = kPreviewLimits);
     ~ClipPreviews();
 
     ClipPreviewSheet request(int64_t id, const std::string& filePath);
