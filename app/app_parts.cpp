@@ -63,6 +63,9 @@ AppParts::AppParts()
                    [this] { startVideoServer(); }, [this] { startScan(); },
                    [this](int64_t videoId, const std::string& filePath, const std::string& size) {
                        return pictures().request(videoId, filePath, size);
+                   },
+                   [this](int64_t videoId, const std::string& filePath) {
+                       return previews().request(videoId, filePath);
                    }}) {
     loadSettingsOrExit(settings_, dataDir_);
     createTablesOrExit(library_);
@@ -86,6 +89,7 @@ void AppParts::stop() {
         stopped_ = true;
         watch = std::move(watch_);
     }
+    if (ClipPreviews* made = madePreviews_.load()) made->stop();
 }
 
 void AppParts::startVideoServer() {
@@ -129,6 +133,14 @@ ClipPictures& AppParts::pictures() {
         madePictures_ = pictures_.get();
     });
     return *pictures_;
+}
+
+ClipPreviews& AppParts::previews() {
+    std::call_once(previewsMade_, [this] {
+        previews_ = std::make_unique<ClipPreviews>(settings_, events_);
+        madePreviews_ = previews_.get();
+    });
+    return *previews_;
 }
 
 }  // namespace tessel

@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/events.h"
 #include "media/pictures/clip_pictures.h"
+#include "media/pictures/clip_previews.h"
 #include "media/scanning/folder_watch.h"
 #include "store/library.h"
 
@@ -63,6 +64,7 @@ class AppParts {
     // Watches `folder` instead of the folder watched so far.
     void watchFolder(const std::string& folder);
     ClipPictures& pictures();
+    ClipPreviews& previews();
 
     std::string dataDir_;
     Config settings_;
@@ -73,6 +75,10 @@ class AppParts {
     std::once_flag picturesMade_;
     std::unique_ptr<ClipPictures> pictures_;
     std::atomic<ClipPictures*> madePictures_{nullptr};
+    // The same for the preview sheets.
+    std::once_flag previewsMade_;
+    std::unique_ptr<ClipPreviews> previews_;
+    std::atomic<ClipPreviews*> madePreviews_{nullptr};
     AppService service_;
     std::mutex watchLock_;
     std::unique_ptr<FolderWatch> watch_;

@@ -78,3 +78,12 @@ Error saveWindowPlacement(Config& config, const WindowPlacement& placement) {
 }
 
 }  // namespace tessel
+
+namespace tessel {
+
+long long previewCacheLimitMiB(const Config& config) {
+    return integerWithin(config.storedValue("previews", "cache_mib"), 1, 1LL << 20)
+        .value_or(kDefaultPreviewCacheMiB);
+}
+
+}  // namespace tessel

@@ -49,3 +49,13 @@ WindowPlacement readWindowPlacement(const Config& config);
 Error saveWindowPlacement(Config& config, const WindowPlacement& placement);
 
 }  // namespace tessel
+
+namespace tessel {
+
+// The most the preview sheets' cache may hold, from previews.cache_mib in
+// config.yaml (1 MiB to 1 TiB); 512 MiB when the file does not say. Read,
+// never written: the file changes only when the user writes it.
+inline constexpr long long kDefaultPreviewCacheMiB = 512;
+long long previewCacheLimitMiB(const Config& config);
+
+}  // namespace tessel

@@ -118,6 +118,18 @@ Result<ClipPicture> AppService::GetVideoPicture(int64_t videoId, const std::stri
     return tasks_.requestPicture(videoId, filePath.value.value_or(""), size);
 }
 
+// A clip's preview sheet: its pictures over the progress bar and in the
+// pictures view.
+Result<ClipPreviewSheet> AppService::GetVideoPreviews(int64_t videoId) {
+    if (!tasks_.requestPreviews) {
+        return Result<ClipPreviewSheet>::fail("clip previews are not available");
+    }
+    auto filePath = getVideoFilePath(library_, videoId);
+    if (filePath.error) return Result<ClipPreviewSheet>::fail(*filePath.error);
+    // An unknown clip has no sheet.
+    return Result<ClipPreviewSheet>::ok(tasks_.requestPreviews(videoId, filePath.value.value_or("")));
+}
+
 // The player's volume in percent and its mute, as the page left them.
 PlayerVolume AppService::GetPlayerVolume() { return readPlayerVolume(config_); }
 

@@ -14,6 +14,7 @@
 #include "core/remembered_settings.h"
 #include "core/playlist_sort.h"
 #include "media/pictures/clip_pictures.h"
+#include "media/pictures/clip_previews.h"
 #include "store/library.h"
 #include "store/videos.h"
 
@@ -34,6 +35,9 @@ struct ServiceTasks {
     std::function<Result<ClipPicture>(int64_t videoId, const std::string& filePath,
                                       const std::string& size)>
         requestPicture = {};
+    // The same for a clip's preview sheet.
+    std::function<ClipPreviewSheet(int64_t videoId, const std::string& filePath)>
+        requestPreviews = {};
 };
 
 // The operations the interface calls under "AppService", one row each:
@@ -69,6 +73,7 @@ struct ServiceTasks {
     OPERATION(CheckPlaylistView, std::string, ())                                        \
     OPERATION(SetPlaylistView, Error, (const std::string& view))                         \
     OPERATION(GetVideoPicture, Result<ClipPicture>, (int64_t videoId, const std::string& size)) \
+    OPERATION(GetVideoPreviews, Result<ClipPreviewSheet>, (int64_t videoId))             \
     OPERATION(GetPlayerVolume, PlayerVolume, ())                                         \
     OPERATION(SavePlayerVolume, Error, (int64_t volume, bool muted))                     \
     OPERATION(GetAppVersion, std::string, ())                                            \

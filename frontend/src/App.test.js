@@ -18,6 +18,7 @@ vi.mock('./api/appService.js', () => ({
     ToggleFullscreen: vi.fn(),
     UpdateVideoOrientation: vi.fn(),
     UpdateVideoQuality: vi.fn(),
+    GetVideoPreviews: vi.fn(async (id) => ({ id, state: 'failed', sheet_url: '', index_url: '' })),
     onBackendEvent: vi.fn(),
 }));
 

@@ -59,4 +59,15 @@ std::string usableThumbnailRoot() {
     return chosen;
 }
 
+std::string usablePreviewRoot() {
+    const std::string own = privateThumbnailRoot();
+    if (own.empty()) return "";
+    const std::string programFolder = own.substr(0, own.rfind('/'));
+    const std::string root = programFolder + "/previews";
+    for (const std::string& folder : {programFolder, root, root + "/fail"}) {
+        if (!folderIsOursOrMissing(folder)) return "";
+    }
+    return root;
+}
+
 }  // namespace tessel

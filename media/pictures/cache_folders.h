@@ -21,4 +21,9 @@ std::string usableThumbnailRoot();
 // Where the private cache lies; empty without a usable cache home.
 std::string privateThumbnailRoot();
 
+// The cache of preview sheets, $XDG_CACHE_HOME/tesselview/previews (or
+// ~/.cache/tesselview/previews), when it and its folders are ours (as
+// above); empty otherwise.
+std::string usablePreviewRoot();
+
 }  // namespace tessel

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/pictures/frame_wire.h"
+#include "media/pictures/preview_wire.h"
 #include "media/unique_fd.h"
 
 extern char** environ;
@@ -30,14 +31,6 @@ namespace tessel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-IsolatedFrame fileFailure(std::string text) {
-    return {Result<ClipFrame>::fail(std::move(text)), true};
-}
-
-IsolatedFrame ourFailure(std::string text) {
-    return {Result<ClipFrame>::fail(std::move(text)), false};
-}
 
 // Reads the child's answer until it closes its output, says more than a
 // picture can take, or the time is up.
@@ -88,14 +81,14 @@ bool IsolatedFrameGrabber::stopped() const {
     return stopping_;
 }
 
-pid_t IsolatedFrameGrabber::spawnChild(const std::string& path, int maxEdge, int outputFd,
-                                       Error* error) {
-    const std::string edge = std::to_string(maxEdge);
+// `what` is the child's first argument: a picture's edge, or "sheet".
+pid_t IsolatedFrameGrabber::spawnChild(const std::string& what, const std::string& path,
+                                       int outputFd, Error* error) {
     const std::string memory = std::to_string(limits_.memoryMiB);
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits_.time).count();
     const std::string cpu = std::to_string(std::max<long long>(1, seconds));
     std::vector<char*> argv = {
-        const_cast<char*>(helperPath_.c_str()), const_cast<char*>(edge.c_str()),
+        const_cast<char*>(helperPath_.c_str()), const_cast<char*>(what.c_str()),
         const_cast<char*>(memory.c_str()),      const_cast<char*>(cpu.c_str()),
         const_cast<char*>(path.c_str()),        nullptr};
 
@@ -156,38 +149,61 @@ int IsolatedFrameGrabber::reap(pid_t child) {
     return status;
 }
 
-IsolatedFrame IsolatedFrameGrabber::grab(const std::string& path, int maxEdge) {
+IsolatedFrameGrabber::ChildAnswer IsolatedFrameGrabber::runChild(const std::string& what,
+                                                                const std::string& path,
+                                                                size_t limit) {
+    ChildAnswer answer;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
-        return ourFailure(std::string("cannot make a pipe: ") + std::strerror(errno));
+        answer.failure = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return answer;
     }
     UniqueFd reading(ends[0]);
     UniqueFd writing(ends[1]);
     const auto deadline = Clock::now() + limits_.time;
     Error spawnError;
-    const pid_t child = spawnChild(path, maxEdge, writing.get(), &spawnError);
+    const pid_t child = spawnChild(what, path, writing.get(), &spawnError);
     writing.reset();
-    if (child < 0) return ourFailure(*spawnError);
+    if (child < 0) {
+        answer.failure = spawnError;
+        return answer;
+    }
 
-    std::string answer;
-    const Reading read = readAnswer(reading.get(), deadline, maxFrameAnswerSize(maxEdge), &answer);
+    const Reading read = readAnswer(reading.get(), deadline, limit, &answer.bytes);
     if (read != Reading::Whole) kill(child, SIGKILL);
     reading.reset();
     const int status = reap(child);
 
-    if (stopped()) return ourFailure("the program is stopping");
-    if (read == Reading::TooLong) return fileFailure("making the picture took too long");
-    if (read == Reading::TooMuch) return fileFailure("the picture maker said too much");
-    if (WIFSIGNALED(status)) {
-        if (WTERMSIG(status) == SIGXCPU) return fileFailure("making the picture took too long");
-        return fileFailure("the picture maker ended with signal " +
-                           std::to_string(WTERMSIG(status)));
+    answer.fileAtFault = true;
+    if (stopped()) {
+        answer.failure = "the program is stopping";
+        answer.fileAtFault = false;
+    } else if (read == Reading::TooLong) {
+        answer.failure = "making the picture took too long";
+    } else if (read == Reading::TooMuch) {
+        answer.failure = "the picture maker said too much";
+    } else if (WIFSIGNALED(status)) {
+        answer.failure = WTERMSIG(status) == SIGXCPU
+                             ? "making the picture took too long"
+                             : "the picture maker ended with signal " +
+                                   std::to_string(WTERMSIG(status));
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        answer.failure =
+            "the picture maker failed with status " + std::to_string(WEXITSTATUS(status));
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return fileFailure("the picture maker failed with status " +
-                           std::to_string(WEXITSTATUS(status)));
-    }
-    return {decodeFrameAnswer(answer, maxEdge), true};
+    return answer;
+}
+
+IsolatedFrame IsolatedFrameGrabber::grab(const std::string& path, int maxEdge) {
+    const ChildAnswer answer = runChild(std::to_string(maxEdge), path, maxFrameAnswerSize(maxEdge));
+    if (answer.failure) return {Result<ClipFrame>::fail(*answer.failure), answer.fileAtFault};
+    return {decodeFrameAnswer(answer.bytes, maxEdge), true};
+}
+
+IsolatedTiles IsolatedFrameGrabber::grabTiles(const std::string& path) {
+    const ChildAnswer answer = runChild("sheet", path, maxTilesAnswerSize());
+    if (answer.failure) return {Result<PreviewTiles>::fail(*answer.failure), answer.fileAtFault};
+    return {decodeTilesAnswer(answer.bytes), true};
 }
 
 }  // namespace tessel

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "media/pictures/frame_grabber.h"
+#include "media/pictures/preview_tiles.h"
 
 namespace tessel {
 
@@ -23,6 +24,11 @@ struct FrameLimits {
 // one of ours (the child could not start, or the program is stopping) is not.
 struct IsolatedFrame {
     Result<ClipFrame> frame;
+    bool fileAtFault = false;
+};
+// The same for a preview sheet's pictures.
+struct IsolatedTiles {
+    Result<PreviewTiles> tiles;
     bool fileAtFault = false;
 };
 
@@ -43,6 +49,8 @@ class IsolatedFrameGrabber {
     // As grabClipFrame, in a child; blocks the calling thread until the
     // child answers, dies, or runs out of time (then it is killed).
     IsolatedFrame grab(const std::string& path, int maxEdge);
+    // As grabPreviewTiles, in a child, under the same limits.
+    IsolatedTiles grabTiles(const std::string& path);
 
     // Kills every running child at once; grabs under way and later ones
     // fail, not by the file's fault.
@@ -50,7 +58,14 @@ class IsolatedFrameGrabber {
     bool stopped() const;
 
   private:
-    pid_t spawnChild(const std::string& path, int maxEdge, int outputFd, Error* error);
+    // What one child said, or why it said nothing whole.
+    struct ChildAnswer {
+        std::string bytes;
+        Error failure;        // set when there is no answer to read
+        bool fileAtFault = false;
+    };
+    ChildAnswer runChild(const std::string& what, const std::string& path, size_t limit);
+    pid_t spawnChild(const std::string& what, const std::string& path, int outputFd, Error* error);
     bool reapIfEnded(pid_t child, int* status);
     int reap(pid_t child);
 

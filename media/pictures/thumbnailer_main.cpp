@@ -1,8 +1,9 @@
 // The picture-making child: one clip's picture and length, in a process of
 // its own, so that a decoder that crashes or blows up on a hostile file ends
 // only this process. The program reads the answer from standard output
-// (frame_wire.h) and tells a death or a time-out from it.
-//   tesselview-thumbnailer EDGE MEMORY_MIB CPU_SECONDS PATH
+// (frame_wire.h, preview_wire.h) and tells a death or a time-out from it.
+//   tesselview-thumbnailer EDGE MEMORY_MIB CPU_SECONDS PATH     one picture
+//   tesselview-thumbnailer sheet MEMORY_MIB CPU_SECONDS PATH    a preview sheet's
 #include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 
 #include "media/pictures/frame_grabber.h"
 #include "media/pictures/frame_wire.h"
+#include "media/pictures/preview_wire.h"
 
 namespace {
 
@@ -59,15 +61,17 @@ int main(int argc, char** argv) {
     long edge = 0;
     long memoryMiB = 0;
     long cpuSeconds = 0;
-    if (argc != 5 || !parseCount(argv[1], 1, 1024, &edge) ||
+    const bool sheet = argc == 5 && std::string(argv[1]) == "sheet";
+    if (argc != 5 || (!sheet && !parseCount(argv[1], 1, 1024, &edge)) ||
         !parseCount(argv[2], 64, 1 << 20, &memoryMiB) ||
         !parseCount(argv[3], 1, 86400, &cpuSeconds) || argv[4][0] != '/') {
         std::fprintf(stderr,
-                     "usage: tesselview-thumbnailer EDGE MEMORY_MIB CPU_SECONDS /PATH\n"
+                     "usage: tesselview-thumbnailer EDGE|sheet MEMORY_MIB CPU_SECONDS /PATH\n"
                      "(run by Tesselview; not meant to be started by hand)\n");
         return 2;
     }
     limitThisProcess(memoryMiB, cpuSeconds);
+    if (sheet) return writeAll(tessel::encodeTilesAnswer(tessel::grabPreviewTiles(argv[4]))) ? 0 : 1;
     const auto frame = tessel::grabClipFrame(argv[4], static_cast<int>(edge));
     return writeAll(tessel::encodeFrameAnswer(frame)) ? 0 : 1;
 }

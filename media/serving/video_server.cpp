@@ -25,6 +25,7 @@
 #include "media/serving/http_connection.h"
 #include "media/serving/peer_owner.h"
 #include "media/serving/picture_route.h"
+#include "media/serving/preview_route.h"
 #include "media/serving/text_answers.h"
 
 namespace tessel {
@@ -66,6 +67,9 @@ bool answer(HttpConnection& connection, const HttpRequest& request, const Config
         }
         if (rawPath.substr(0, kPictureRoute.size()) == kPictureRoute) {
             return servePicture(connection, request, rawPath, query, config);
+        }
+        if (rawPath.substr(0, kPreviewRoute.size()) == kPreviewRoute) {
+            return servePreview(connection, request, rawPath, query, config);
         }
     }
     return sendTextLine(connection, request, 404, "404 page not found");

@@ -43,6 +43,7 @@ export const GetFilteredVideos = (filters, minRating) => invokeList('GetFiltered
 export const GetPlayerVolume = () => invoke('GetPlayerVolume');
 export const GetPlaylistSort = () => invoke('GetPlaylistSort');
 export const GetVideoPicture = (videoId, size) => invoke('GetVideoPicture', videoId, size);
+export const GetVideoPreviews = (videoId) => invoke('GetVideoPreviews', videoId);
 export const GetVideoList = () => invokeList('GetVideoList', Video);
 export const GetVideoTags = (videoId) => invokeList('GetVideoTags', Tag, videoId);
 export const RenameCategory = (categoryId, newName) => invoke('RenameCategory', categoryId, newName);

@@ -131,14 +131,15 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the player volume's two, the version and the playlist sort's two besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version and the playlist sort's two besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(29);
+    expect(names).toHaveLength(30);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
             'SetPlaylistView',
             'GetVideoPicture',
+            'GetVideoPreviews',
             'GetPlayerVolume',
             'SavePlayerVolume',
             'GetAppVersion',

@@ -5,6 +5,8 @@ vi.mock('../api/appService.js', () => ({
     ToggleFullscreen: vi.fn(),
     GetPlayerVolume: vi.fn(),
     SavePlayerVolume: vi.fn(),
+    GetVideoPreviews: vi.fn(async (id) => ({ id, state: 'failed', sheet_url: '', index_url: '' })),
+    onBackendEvent: vi.fn(() => () => {}),
 }));
 
 import * as service from '../api/appService.js';

@@ -1,8 +1,8 @@
 // Which clip comes next or before in the play list, in the chosen play order
 // ('sequential' or 'random'), and whether the control bar's step buttons
 // would let the user step at all.
-import { ref } from 'vue';
-import { nextClip, previousInList, stepButtonStates } from '../playback/playOrder.js';
+import { computed, ref } from 'vue';
+import { nextClip, nextInSequence, previousInList, stepButtonStates } from '../playback/playOrder.js';
 
 export function usePlayOrder({ plainList, currentVideo }) {
     const playMode = ref('sequential');
@@ -21,11 +21,18 @@ export function usePlayOrder({ plainList, currentVideo }) {
 
     const stepStates = () => stepButtonStates(plainList(), currentVideo.value);
 
+    // The clip that will play next, where the order tells it ahead of time:
+    // the random order draws only when the clip ends.
+    const upcoming = computed(() =>
+        playMode.value === 'sequential' ? nextInSequence(plainList(), currentVideo.value) : null,
+    );
+
     return {
         playMode,
         makeCurrent,
         playNext,
         playPrevious,
+        upcoming,
         nextAllowed: () => !stepStates().nextDisabled,
         previousAllowed: () => !stepStates().prevDisabled,
     };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+
+namespace tessel {
+
+// The pictures of a clip's preview sheet before they are packed: one per
+// moment of previewMoments(durationSeconds), each tileWidth x tileHeight
+// pixels of RGB with rows packed, one after another in `pixels`.
+struct PreviewTiles {
+    int tileWidth = 0;
+    int tileHeight = 0;
+    double durationSeconds = 0;
+    std::vector<double> times;
+    std::string pixels;
+};
+
+// The tallest picture of a sheet (a portrait clip's): four times its width.
+inline constexpr int kMostPreviewTileHeight = 640;
+
+// Decodes the clip at `path` with GStreamer, key frames only: for each
+// moment the pipeline seeks to the key frame at or before it and decodes
+// that frame alone, never the frames between. Fails with a short text when
+// the clip holds no picture or does not tell its length. Decoders may crash
+// on a hostile file: the program calls this only in a child process
+// (isolated_frame_grabber.h).
+Result<PreviewTiles> grabPreviewTiles(const std::string& path);
+
+}  // namespace tessel
