@@ -17,6 +17,8 @@ vi.mock('./api/appService.js', () => ({
     UpdateVideoOrientation: vi.fn(),
     UpdateVideoQuality: vi.fn(),
     onBackendEvent: vi.fn(),
+    CheckResumeClips: vi.fn(async () => 'longer_than_a_minute'),
+    GetPlayMemory: vi.fn(async () => null),
 }));
 
 vi.mock('./api/desktopHooks.js', () => ({

@@ -129,9 +129,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the player volume's two and the version besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the player volume's two, the version and the play memory's eight besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(27);
+    expect(names).toHaveLength(35);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -140,6 +140,14 @@ it("offers exactly the 21 operations, the playlist view's three, the player volu
             'GetPlayerVolume',
             'SavePlayerVolume',
             'GetAppVersion',
+            'GetFilteredVideosByPlays',
+            'GetPlayPosition',
+            'SavePlayPosition',
+            'CountPlay',
+            'GetPlayMemory',
+            'ClearPlayHistory',
+            'CheckResumeClips',
+            'SetResumeClips',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

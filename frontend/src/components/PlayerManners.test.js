@@ -5,6 +5,10 @@ vi.mock('../api/appService.js', () => ({
     ToggleFullscreen: vi.fn(),
     GetPlayerVolume: vi.fn(),
     SavePlayerVolume: vi.fn(),
+    // Nothing was left part-way: every clip starts at its beginning.
+    GetPlayPosition: vi.fn(async () => ({ position: 0, length: 0 })),
+    SavePlayPosition: vi.fn(async () => null),
+    CountPlay: vi.fn(async () => null),
 }));
 
 import * as service from '../api/appService.js';
