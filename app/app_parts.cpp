@@ -1,5 +1,6 @@
 #include "app/app_parts.h"
 
+
 #include "app/shell/window_facilities.h"
 #include "core/data_dir.h"
 #include "core/desktop_language.h"
@@ -9,6 +10,7 @@
 #include "media/scanning/clip_facts.h"
 #include "media/scanning/scanner.h"
 #include "media/serving/video_server.h"
+#include "store/play_history.h"
 
 namespace tessel {
 namespace {
@@ -41,6 +43,9 @@ void loadSettingsOrExit(Config& settings, const std::string& dataDir) {
 void createTablesOrExit(Library& library) {
     std::string table;
     if (Error err = createTables(library, &table)) {
+        fatal("Error creating " + table + " table: " + *err);
+    }
+    if (Error err = createPlayHistoryTables(library, &table)) {
         fatal("Error creating " + table + " table: " + *err);
     }
 }

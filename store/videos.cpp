@@ -55,7 +55,7 @@ Error readVideo(const Statement& row, const ClipUrlBuilder& urlFor, Video& video
 }  // namespace
 
 ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters,
-                                   int64_t minRating) {
+                                   int64_t minRating, PlayedTerm played) {
     ComposedQuery query;
     std::string conditions = "v.can_play = 1";
     if (minRating > 0) {
@@ -76,14 +76,17 @@ ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters
         conditions += marks;
         conditions += kTermConditionTail;
     }
+    if (played == PlayedTerm::NotPlayedYet) conditions += " AND v.last_played_time IS NULL";
+    if (played == PlayedTerm::Played) conditions += " AND v.last_played_time IS NOT NULL";
     query.sql = kFilteredQueryHead + conditions + kFilteredQueryTail;
     return query;
 }
 
 ComposedQuery filteredVideosQuery(const std::vector<CategoryTagFilter>& filters,
-                                  int64_t minRating) {
-    if (filters.empty() && minRating <= 0) return ComposedQuery{kVideoListQuery, {}};
-    return composeFilteredQuery(filters, minRating);
+                                  int64_t minRating, PlayedTerm played) {
+    if (filters.empty() && minRating <= 0 && played == PlayedTerm::Any)
+        return ComposedQuery{kVideoListQuery, {}};
+    return composeFilteredQuery(filters, minRating, played);
 }
 
 Error forEachVideo(Library& library, const ComposedQuery& query, const ClipUrlBuilder& urlFor,

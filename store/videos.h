@@ -26,16 +26,22 @@ struct ComposedQuery {
     std::vector<SqlValue> args;
 };
 
+// Whether a clip has been counted as played, as a filter term.
+enum class PlayedTerm { Any, NotPlayedYet, Played };
+
 // The filter query: playable clips, rated at least minRating when it is
 // above 0, carrying for every term with tags at least one of them linked to
 // the term's category. Category ids stand in the text as integers; the
 // rating and the tag ids are bound, in that order.
+// With a played term, only clips never counted as played, or only those
+// counted at least once.
 ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters,
-                                   int64_t minRating);
+                                   int64_t minRating, PlayedTerm played = PlayedTerm::Any);
 
 // The query of getFilteredVideos: with no terms and no rating above 0 it is
 // the playable-clips query.
-ComposedQuery filteredVideosQuery(const std::vector<CategoryTagFilter>& filters, int64_t minRating);
+ComposedQuery filteredVideosQuery(const std::vector<CategoryTagFilter>& filters, int64_t minRating,
+                                  PlayedTerm played = PlayedTerm::Any);
 
 // Runs a clip query and reads its six columns (id, title, file_path,
 // vertical_screen, quality_score, can_play) into a record, one row at a

@@ -125,6 +125,12 @@ std::map<std::string, GVariant*> MprisService::properties(const std::string& int
                                   g_variant_new_string(uri.c_str()));
         if (auto length = lengthMicroseconds(state_))
             g_variant_builder_add(&metadata, "{sv}", "mpris:length", g_variant_new_int64(*length));
+        g_variant_builder_add(&metadata, "{sv}", "xesam:useCount",
+                              g_variant_new_int32(static_cast<gint32>(
+                                  std::min<int64_t>(state_.clip->playCount, G_MAXINT32))));
+        if (auto lastUsed = lastUsedText(*state_.clip))
+            g_variant_builder_add(&metadata, "{sv}", "xesam:lastUsed",
+                                  g_variant_new_string(lastUsed->c_str()));
     } else {
         g_variant_builder_add(&metadata, "{sv}", "mpris:trackid",
                               g_variant_new_object_path(kNoTrack));

@@ -1,7 +1,12 @@
 #include "app/desktop/playback_state.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "core/gobject_ptr.h"
 
 namespace tessel {
 namespace {
@@ -54,6 +59,18 @@ struct ReportReader {
         }
         return found->get<std::string>();
     }
+
+    // A whole number from 0 that the report may leave out.
+    int64_t optionalCount(const json& object, const char* key) {
+        if (error) return 0;
+        auto found = object.find(key);
+        if (found == object.end()) return 0;
+        if (!found->is_number_integer() || found->get<int64_t>() < 0) {
+            error = std::string("clip.") + key + " must be a whole number from 0";
+            return 0;
+        }
+        return found->get<int64_t>();
+    }
 };
 
 constexpr double kLongest = 1e9;  // seconds; far beyond any clip
@@ -72,7 +89,9 @@ Result<PlaybackState> parsePlaybackReport(const json& report) {
         if (id == clip->end() || !id->is_number_integer() || id->get<int64_t>() < 0)
             return Result<PlaybackState>::fail("clip.id must be a whole number from 0");
         state.clip = PlaybackState::Clip{id->get<int64_t>(), read.text(*clip, "title"),
-                                         read.text(*clip, "file_path")};
+                                         read.text(*clip, "file_path"),
+                                         read.optionalCount(*clip, "play_count"),
+                                         read.optionalCount(*clip, "last_played")};
     }
     state.playing = read.boolean("playing");
     state.position = read.number("position", 0, kLongest);
@@ -101,6 +120,16 @@ const char* playbackStatus(const PlaybackState& state) {
 
 bool keepsScreenAwake(const PlaybackState& state) {
     return std::string_view(playbackStatus(state)) == "Playing";
+}
+
+std::optional<std::string> lastUsedText(const PlaybackState::Clip& clip) {
+    if (clip.lastPlayed <= 0) return std::nullopt;
+    std::unique_ptr<GDateTime, decltype(&g_date_time_unref)> when(
+        g_date_time_new_from_unix_local(clip.lastPlayed), &g_date_time_unref);
+    if (!when) return std::nullopt;
+    GCharPtr text(g_date_time_format_iso8601(when.get()));
+    if (!text) return std::nullopt;
+    return std::string(text.get());
 }
 
 std::string clipTrackId(int64_t clipId) {

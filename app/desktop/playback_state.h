@@ -18,6 +18,8 @@ struct PlaybackState {
         int64_t id = 0;
         std::string title;
         std::string filePath;  // relative to the clip folder, "/" between parts
+        int64_t playCount = 0;   // plays counted so far
+        int64_t lastPlayed = 0;  // seconds since the epoch of the last counted play; 0: never
     };
     std::optional<Clip> clip;        // none: no clip is current
     bool playing = false;            // the player runs (not paused, not ended)
@@ -31,7 +33,8 @@ struct PlaybackState {
     std::string inhibitReason;  // in the interface's current language
 };
 
-// Reads a report of the page: {"clip": {"id","title","file_path"} | null,
+// Reads a report of the page: {"clip": {"id","title","file_path", and
+// optionally "play_count","last_played"} | null,
 // "playing", "position", "duration" (null until known), "volume", "rate",
 // "canNext", "canPrevious", "boss", "inhibitReason"}. A report that does not
 // fit fails with a short text and changes nothing.
@@ -42,6 +45,10 @@ const char* playbackStatus(const PlaybackState& state);
 
 // The screen is kept awake exactly while a clip plays in view.
 bool keepsScreenAwake(const PlaybackState& state);
+
+// The last counted play as xesam:lastUsed wants it (ISO 8601 in local time,
+// with its offset); none for a clip never played.
+std::optional<std::string> lastUsedText(const PlaybackState::Clip& clip);
 
 // The D-Bus object path that names a clip: /io/brindlework/tesselview/clip/ID.
 std::string clipTrackId(int64_t clipId);

@@ -146,6 +146,39 @@ Error AppService::SavePlaylistSort(const std::string& key, bool descending, int6
     return savePlaylistSort(config_, PlaylistSort{key, descending, seed});
 }
 
+// The filter with a term on whether clips were played: "not_played" or
+// "played"; any other value adds no term.
+ClipListQuery AppService::GetFilteredVideosByPlays(const std::vector<CategoryTagFilter>& filters,
+                                                   int64_t minRating, const std::string& played) {
+    PlayedTerm term = PlayedTerm::Any;
+    if (played == "not_played") term = PlayedTerm::NotPlayedYet;
+    if (played == "played") term = PlayedTerm::Played;
+    return ClipListQuery{&library_, filteredVideosQuery(filters, minRating, term), urlBuilder()};
+}
+
+// Where a clip was left, in whole seconds; the page decides whether to resume.
+Result<PlayPosition> AppService::GetPlayPosition(int64_t videoId) {
+    return getPlayPosition(library_, videoId);
+}
+
+Error AppService::SavePlayPosition(int64_t videoId, int64_t position, int64_t length) {
+    return savePlayPosition(library_, videoId, position, length);
+}
+
+Error AppService::CountPlay(int64_t videoId, int64_t secondsWatched) {
+    return countPlay(library_, videoId, secondsWatched);
+}
+
+Result<OptionalList<PlayMemory>> AppService::GetPlayMemory() { return getPlayMemory(library_); }
+
+Error AppService::ClearPlayHistory() { return clearPlayHistory(library_); }
+
+std::string AppService::CheckResumeClips() { return readResumeClips(config_); }
+
+Error AppService::SetResumeClips(const std::string& choice) {
+    return saveResumeClips(config_, choice);
+}
+
 void AppService::scanNewVideos() {
     if (tasks_.scanNewVideos) tasks_.scanNewVideos();
 }

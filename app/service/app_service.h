@@ -13,9 +13,11 @@
 #include "core/error.h"
 #include "core/remembered_settings.h"
 #include "core/playlist_sort.h"
+#include "core/resume_setting.h"
 #include "media/pictures/clip_pictures.h"
 #include "media/pictures/clip_previews.h"
 #include "store/library.h"
+#include "store/play_history.h"
 #include "store/videos.h"
 
 namespace tessel {
@@ -78,7 +80,17 @@ struct ServiceTasks {
     OPERATION(SavePlayerVolume, Error, (int64_t volume, bool muted))                     \
     OPERATION(GetAppVersion, std::string, ())                                            \
     OPERATION(GetPlaylistSort, PlaylistSort, ())                                         \
-    OPERATION(SavePlaylistSort, Error, (const std::string& key, bool descending, int64_t seed))
+    OPERATION(SavePlaylistSort, Error, (const std::string& key, bool descending, int64_t seed)) \
+    OPERATION(GetFilteredVideosByPlays, ClipListQuery,                                   \
+              (const std::vector<CategoryTagFilter>& filters, int64_t minRating,         \
+               const std::string& played))                                               \
+    OPERATION(GetPlayPosition, Result<PlayPosition>, (int64_t videoId))                  \
+    OPERATION(SavePlayPosition, Error, (int64_t videoId, int64_t position, int64_t length)) \
+    OPERATION(CountPlay, Error, (int64_t videoId, int64_t secondsWatched))               \
+    OPERATION(GetPlayMemory, Result<OptionalList<PlayMemory>>, ())                       \
+    OPERATION(ClearPlayHistory, Error, ())                                               \
+    OPERATION(CheckResumeClips, std::string, ())                                         \
+    OPERATION(SetResumeClips, Error, (const std::string& choice))
 
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.

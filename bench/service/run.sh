@@ -4,6 +4,8 @@
 #   1. in the back end, from the registry call to the JSON text;
 #   2. in the page, in the real window, from the call in the page to the
 #      array of Video records, stage by stage (bench/service/page_lists.js);
+#   1b. the same lists on a copy of the library with 1,000,000 recorded
+#      plays, against the copy without (play_history_bench);
 #   3. the platform's floor under the page's stages: WebKitGTK alone
 #      carrying texts of 1 to 17 MB from a script-message reply into a bare
 #      page and JSON.parse there, nothing of ours in between (bridge_floor).
@@ -25,6 +27,11 @@ start_bench_work service
 echo "load: $(uptime)"
 if [[ $PARTS == *backend* ]]; then
   "$BENCH" "$work/tessel.db" "$(command -v sqlite3)"
+  history_bench="$BUILD_DIR/play_history_bench"
+  [ -x "$history_bench" ] || cmake --build "$BUILD_DIR" --target play_history_bench
+  echo "with and without 1,000,000 recorded plays (load before: $(uptime | sed 's/.*load/load/'))"
+  "$history_bench" "$work/history"
+  echo "load after: $(uptime)"
 fi
 run_floor() {
   local floor="$BUILD_DIR/bridge_floor"

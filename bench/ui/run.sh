@@ -96,3 +96,6 @@ bash "$here/pictures.sh" "$BUILD_DIR"
 
 # The playlist's first opening after start against later ones, real clicks.
 bash "$here/first_opening.sh" "$BUILD_DIR"
+
+# The longest frame while a clip plays, with the position saves and without.
+bash "$here/play_memory_frames.sh" "$BUILD_DIR"

@@ -20,6 +20,8 @@ vi.mock('./api/appService.js', () => ({
     UpdateVideoQuality: vi.fn(),
     GetVideoPreviews: vi.fn(async (id) => ({ id, state: 'failed', sheet_url: '', index_url: '' })),
     onBackendEvent: vi.fn(),
+    CheckResumeClips: vi.fn(async () => 'longer_than_a_minute'),
+    GetPlayMemory: vi.fn(async () => null),
 }));
 
 vi.mock('./api/desktopHooks.js', () => ({

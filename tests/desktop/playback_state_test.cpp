@@ -1,5 +1,6 @@
 #include "app/desktop/playback_state.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 namespace tessel {
@@ -113,6 +114,39 @@ TEST(PlaybackPosition, RunsOnWhilePlayingAndStopsAtTheEnd) {
 
 TEST(ClipTrackId, IsAnObjectPathNamedByTheClip) {
     EXPECT_EQ(clipTrackId(42), "/io/brindlework/tesselview/clip/42");
+}
+
+// How often and when the clip was played, for xesam:useCount and
+// xesam:lastUsed; a page that does not say reads as never played.
+TEST(PlaybackReport, PlayCountAndLastPlay) {
+    json counted = report();
+    counted["clip"]["play_count"] = 3;
+    counted["clip"]["last_played"] = 1700000000;
+    Result<PlaybackState> state = parsePlaybackReport(counted);
+    ASSERT_FALSE(state.error) << *state.error;
+    EXPECT_EQ(state.value.clip->playCount, 3);
+    EXPECT_EQ(state.value.clip->lastPlayed, 1700000000);
+    ASSERT_TRUE(lastUsedText(*state.value.clip));
+    GDateTime* parsed = g_date_time_new_from_iso8601(lastUsedText(*state.value.clip)->c_str(), nullptr);
+    ASSERT_NE(parsed, nullptr) << *lastUsedText(*state.value.clip);
+    EXPECT_EQ(g_date_time_to_unix(parsed), 1700000000);
+    g_date_time_unref(parsed);
+
+    state = parsePlaybackReport(report());
+    ASSERT_FALSE(state.error);
+    EXPECT_EQ(state.value.clip->playCount, 0);
+    EXPECT_FALSE(lastUsedText(*state.value.clip));
+
+    for (const char* key : {"play_count", "last_played"}) {
+        for (const json& bad : {json(-1), json(2.5), json("3")}) {
+            json spoilt = report();
+            spoilt["clip"][key] = bad;
+            state = parsePlaybackReport(spoilt);
+            ASSERT_TRUE(state.error) << key << bad;
+            EXPECT_EQ(*state.error, std::string("playback report: clip.") + key +
+                                        " must be a whole number from 0");
+        }
+    }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class ServiceTest : public ::testing::Test {
         if (!library) {
             library = std::make_unique<Library>(dir / "tessel.db");
             ASSERT_EQ(createTables(*library), std::nullopt);
+            ASSERT_EQ(createPlayHistoryTables(*library), std::nullopt);
         }
         service = std::make_unique<AppService>(
             *config, *library, windows,

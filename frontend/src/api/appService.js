@@ -58,6 +58,17 @@ export const ToggleFullscreen = () => invoke('ToggleFullscreen');
 export const UpdateVideoOrientation = (videoId, vertical) => invoke('UpdateVideoOrientation', videoId, vertical);
 export const UpdateVideoQuality = (videoId, score) => invoke('UpdateVideoQuality', videoId, score);
 
+// What is remembered of playing: positions, counts, last plays, the resume choice.
+export const GetFilteredVideosByPlays = (filters, minRating, played) =>
+    invokeList('GetFilteredVideosByPlays', Video, filters, minRating, played);
+export const GetPlayPosition = (videoId) => invoke('GetPlayPosition', videoId);
+export const SavePlayPosition = (videoId, position, length) => invoke('SavePlayPosition', videoId, position, length);
+export const CountPlay = (videoId, secondsWatched) => invoke('CountPlay', videoId, secondsWatched);
+export const GetPlayMemory = () => invoke('GetPlayMemory');
+export const ClearPlayHistory = () => invoke('ClearPlayHistory');
+export const CheckResumeClips = () => invoke('CheckResumeClips');
+export const SetResumeClips = (choice) => invoke('SetResumeClips', choice);
+
 // Subscribes to an event that the back end emits; returns the unsubscribe function.
 export const onBackendEvent = (eventName, callback) => on(eventName, callback);
 

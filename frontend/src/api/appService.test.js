@@ -131,9 +131,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version and the playlist sort's two besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two and the play memory's eight besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(30);
+    expect(names).toHaveLength(38);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -145,6 +145,14 @@ it("offers exactly the 21 operations, the playlist view's three, the preview she
             'GetAppVersion',
             'GetPlaylistSort',
             'SavePlaylistSort',
+            'GetFilteredVideosByPlays',
+            'GetPlayPosition',
+            'SavePlayPosition',
+            'CountPlay',
+            'GetPlayMemory',
+            'ClearPlayHistory',
+            'CheckResumeClips',
+            'SetResumeClips',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

@@ -7,6 +7,10 @@ vi.mock('../api/appService.js', () => ({
     SavePlayerVolume: vi.fn(),
     GetVideoPreviews: vi.fn(async (id) => ({ id, state: 'failed', sheet_url: '', index_url: '' })),
     onBackendEvent: vi.fn(() => () => {}),
+    // Nothing was left part-way: every clip starts at its beginning.
+    GetPlayPosition: vi.fn(async () => ({ position: 0, length: 0 })),
+    SavePlayPosition: vi.fn(async () => null),
+    CountPlay: vi.fn(async () => null),
 }));
 
 import * as service from '../api/appService.js';

@@ -7,6 +7,7 @@ vi.mock('../api/appService.js', () => ({
     GetFilteredVideos: vi.fn(),
     GetPlaylistSort: vi.fn(async () => ({ key: 'added', descending: false, seed: 0 })),
     SavePlaylistSort: vi.fn(),
+    GetFilteredVideosByPlays: vi.fn(),
     CheckPlaylistView: vi.fn(async () => 'titles'),
     SetPlaylistView: vi.fn(async () => null),
     GetVideoPicture: vi.fn(),
@@ -57,6 +58,10 @@ function backEnd({ categories = CATEGORIES, categoriesFail = null } = {}) {
     vi.mocked(service.GetFilteredVideos).mockImplementation(async (terms, minRating) => {
         filterCalls.push([terms, minRating]);
         return [clip(2)];
+    });
+    vi.mocked(service.GetFilteredVideosByPlays).mockImplementation(async (terms, minRating, played) => {
+        filterCalls.push([terms, minRating, played]);
+        return [clip(3)];
     });
 }
 
@@ -174,6 +179,43 @@ describe('filter terms sent to the service', () => {
         expect(filterCalls.at(-1)).toEqual(lastCall);
         expect(wrapper.emitted('filtered')).toHaveLength(steps.length);
         expect(find('.filter-section')).not.toBeNull();
+    });
+
+    it('combines "Not played yet" and "Played" with tags and rating, one of them at a time', async () => {
+        backEnd();
+        await mountPanel();
+        await openFilter();
+        const played = (term) => find(`.played-chip[data-term="${term}"]`);
+        expect([played('not_played'), played('played')].map((element) => element.textContent.trim())).toEqual([
+            'Not played yet',
+            'Played',
+        ]);
+        const calm = [{ category_id: 5, tag_ids: [3] }];
+        const steps = [
+            [() => played('not_played'), [[], 0, 'not_played']],
+            [() => chip('Mood', 'Calm'), [calm, 0, 'not_played']],
+            [() => star(2), [calm, 2, 'not_played']],
+            [() => played('played'), [calm, 2, 'played']],
+            [() => played('played'), [calm, 2]],
+        ];
+        for (const [target, call] of steps) {
+            await clickOn(target());
+            expect(filterCalls.at(-1)).toEqual(call);
+            expect(find('.filter-section')).not.toBeNull();
+        }
+        await clickOn(played('not_played'));
+        expect(find('.played-chip.selected').dataset.term).toBe('not_played');
+        expect(clearDisabled()).toBe(false);
+        await clickOn(find('.clear-filter'));
+        expect(filterCalls.at(-1)).toEqual([[], 0]);
+        expect(find('.played-chip.selected')).toBeNull();
+        expect(clearDisabled()).toBe(true);
+        expect(
+            wrapper
+                .emitted('filtered')
+                .at(-1)[0]
+                .map((video) => video.id),
+        ).toEqual([2]);
     });
 
     it('marks a shared tag only in the category where it was picked', async () => {

@@ -13,6 +13,7 @@ vi.mock('../api/appService.js', () => ({
     SetPlaylistView: vi.fn(async () => null),
     GetVideoPicture: vi.fn(),
     onBackendEvent: vi.fn(),
+    GetPlayMemory: vi.fn(async () => null),
 }));
 
 import * as service from '../api/appService.js';
@@ -21,6 +22,13 @@ import { applyLanguage, translate } from '../i18n/index.js';
 import { supportedLanguages } from '../i18n/index.js';
 import { resetClipPictures } from '../stores/clipPictures.js';
 import { resetPlaylistView } from '../stores/playlistView.js';
+import {
+    forgetPlayMemory,
+    loadPlayMemory,
+    rememberPlay,
+    rememberPosition,
+    resumeChoice,
+} from '../stores/playMemory.js';
 import Playlist from './Playlist.vue';
 
 const clip = (id) => new Video({ id, title: `clip ${id}`, file_path: `dir/clip ${id}.mp4`, url: `http://x/${id}` });
@@ -197,5 +205,45 @@ describe('pictures view', () => {
         expect(asked).toBeGreaterThan(5);
         expect(asked).toBeLessThan(60);
         expect(asked).toBe(rows().length);
+    });
+});
+
+describe('what was played', () => {
+    const line = (row) => row.querySelector('.resume-watched');
+    const marked = () => rows().map((row) => row.querySelector('.unplayed-mark') !== null);
+
+    it('shows where a clip left part-way goes on from, and marks clips never played', async () => {
+        backEnd({ view: 'pictures' });
+        resumeChoice.value = 'longer_than_a_minute';
+        vi.mocked(service.GetPlayMemory).mockResolvedValueOnce([
+            { video_id: 1, position: 30, length: 120, play_count: 2, last_played: 1700000000 },
+            // Too short to resume under the default choice: no line.
+            { video_id: 3, position: 5, length: 12, play_count: 1, last_played: 1700000100 },
+        ]);
+        await loadPlayMemory();
+        await mountPanel();
+        expect(rows().map((row) => line(row)?.style.width ?? null)).toEqual(['25%', null, null]);
+        resumeChoice.value = 'always';
+        await flushPromises();
+        expect(rows().map((row) => line(row)?.style.width ?? null)).toEqual(['25%', null, '41.66666666666667%']);
+        resumeChoice.value = 'never';
+        await flushPromises();
+        expect(rows().map((row) => line(row))).toEqual([null, null, null]);
+        resumeChoice.value = 'longer_than_a_minute';
+        expect(marked()).toEqual([false, true, false]);
+        expect(rows()[1].querySelector('.unplayed-mark').getAttribute('title')).toBe('Never played');
+
+        // The player's own saves and counts show at once.
+        rememberPosition(2, 100, 400);
+        rememberPlay(2);
+        rememberPosition(1, 0, 120);
+        await flushPromises();
+        expect(rows().map((row) => line(row)?.style.width ?? null)).toEqual([null, '25%', null]);
+        expect(marked()).toEqual([false, false, false]);
+
+        forgetPlayMemory();
+        await flushPromises();
+        expect(rows().map((row) => line(row))).toEqual([null, null, null]);
+        expect(marked()).toEqual([true, true, true]);
     });
 });

@@ -11,18 +11,39 @@ vi.mock('../api/appService.js', () => ({
     SaveAppVideoPath: vi.fn(),
     SetServerPort: vi.fn(),
     SetLanguage: vi.fn(),
+    CheckResumeClips: vi.fn(),
+    SetResumeClips: vi.fn(),
+    ClearPlayHistory: vi.fn(),
 }));
 
 import * as service from '../api/appService.js';
 import { applyLanguage, currentLanguage } from '../i18n/index.js';
 import SettingsDialog from './SettingsDialog.vue';
+import { memoryOf, rememberPlay, resumeChoice } from '../stores/playMemory.js';
 
 let wrapper;
 let calls;
+let memoryCalls; // the resume choice and the history, kept apart from the three settings
 
 // The back end as the dialog sees it: stored values and a log of every call.
-function backEnd({ port = 19790, folder = '/clips', language = 'zh-CN', failing = {} } = {}) {
+function backEnd({
+    port = 19790,
+    folder = '/clips',
+    language = 'zh-CN',
+    resume = 'longer_than_a_minute',
+    failing = {},
+} = {}) {
     calls = [];
+    memoryCalls = [];
+    const memoryAnswer = (name, value) =>
+        vi.mocked(service[name]).mockImplementation(async (...args) => {
+            memoryCalls.push([name, ...args]);
+            if (failing[name] !== undefined) throw failing[name];
+            return value;
+        });
+    memoryAnswer('CheckResumeClips', resume);
+    memoryAnswer('SetResumeClips', null);
+    memoryAnswer('ClearPlayHistory', null);
     const answer = (name, value) =>
         vi.mocked(service[name]).mockImplementation(async (...args) => {
             calls.push([name, ...args]);
@@ -386,5 +407,95 @@ describe('closing', () => {
         await flushPromises();
         expect(dialogOpen()).toBe(stillOpen);
         expect(storingCalls()).toEqual([]);
+    });
+});
+
+describe('play memory', () => {
+    async function chooseResume(text) {
+        document.querySelector('.settings-resume .el-select__wrapper').click();
+        await flushPromises();
+        const option = [...document.querySelectorAll('.el-select-dropdown__item')].find(
+            (item) => item.textContent.trim() === text,
+        );
+        option.click();
+        await flushPromises();
+    }
+
+    async function answerConfirmation(choice) {
+        await flushPromises();
+        const target = {
+            confirm: '.el-message-box__btns .el-button--primary',
+            cancel: '.el-message-box__btns .el-button:not(.el-button--primary)',
+        }[choice];
+        document.querySelector('.el-message-box').querySelector(target).click();
+        await flushPromises();
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        await flushPromises();
+    }
+
+    const clearHistory = async () => {
+        document.querySelector('.settings-clear-history').click();
+        await flushPromises();
+    };
+
+    beforeEach(() => {
+        applyLanguage('en');
+        resumeChoice.value = 'longer_than_a_minute';
+    });
+
+    it('shows the stored resume choice and stores another on confirmation, without a saved event', async () => {
+        backEnd({ resume: 'always' });
+        await openDialog();
+        const row = document.querySelector('.settings-resume').closest('.settings-row');
+        expect(row.querySelector('.resume-label').textContent.trim()).toBe('Resume clips');
+        expect(document.querySelector('.settings-resume').textContent).toContain('Always');
+        await chooseResume('Never');
+        await confirm();
+        expect(memoryCalls).toEqual([['CheckResumeClips'], ['SetResumeClips', 'never']]);
+        expect(resumeChoice.value).toBe('never');
+        expect(wrapper.emitted('saved')).toBeUndefined();
+        expect(dialogOpen()).toBe(false);
+        expect(storingCalls()).toEqual([]);
+    });
+
+    it('offers the three choices in order and stores nothing when unchanged', async () => {
+        backEnd();
+        await openDialog();
+        document.querySelector('.settings-resume .el-select__wrapper').click();
+        await flushPromises();
+        const texts = [...document.querySelectorAll('.el-select-dropdown__item')].map((item) =>
+            item.textContent.trim(),
+        );
+        expect(texts.slice(-3)).toEqual(['Longer than a minute', 'Always', 'Never']);
+        await confirm();
+        expect(memoryCalls).toEqual([['CheckResumeClips']]);
+    });
+
+    it.each([
+        ['cancel', [['CheckResumeClips']], [], 1],
+        ['confirm', [['CheckResumeClips'], ['ClearPlayHistory']], [['success', 'Play history cleared']], 0],
+    ])('clearing the history, answered with %s', async (choice, expectedCalls, expectedToasts, count) => {
+        backEnd();
+        rememberPlay(42);
+        await openDialog();
+        await clearHistory();
+        const box = document.querySelector('.el-message-box');
+        expect(box.textContent).toContain('Forget every saved position, play count and play date?');
+        await answerConfirmation(choice);
+        expect(memoryCalls).toEqual(expectedCalls);
+        expect(toasts()).toEqual(expectedToasts);
+        expect(memoryOf(42).play_count).toBe(count);
+        expect(dialogOpen()).toBe(true);
+    });
+
+    it('a failed clearing keeps what the page knows and says so', async () => {
+        backEnd({ failing: { ClearPlayHistory: new Error('database is locked') } });
+        rememberPlay(43);
+        await openDialog();
+        await clearHistory();
+        await answerConfirmation('confirm');
+        expect(toasts()).toEqual([['error', 'Failed to clear play history']]);
+        expect(console.error).toHaveBeenCalledWith('Failed to clear play history:', expect.any(Error));
+        expect(memoryOf(43).play_count).toBe(1);
     });
 });

@@ -7,6 +7,7 @@ import { onBeforeUnmount, toRaw, watch } from 'vue';
 import { ReportPlayback, onMediaControl } from '../api/desktopHooks.js';
 import { translate } from '../i18n/index.js';
 import { stepButtonStates } from '../playback/playOrder.js';
+import { memoryOf } from '../stores/playMemory.js';
 
 // Reports within this time are sent as one: the end of a clip and the start
 // of the next then read as playing on, and the screen stays inhibited.
@@ -38,6 +39,12 @@ function clamp(value, low, high) {
     return Math.min(high, Math.max(low, value));
 }
 
+// How often and when a clip was played; nothing for a clip never played.
+function playsOf(video) {
+    const { play_count: playCount, last_played: lastPlayed } = memoryOf(video.id);
+    return playCount > 0 || lastPlayed > 0 ? { play_count: playCount, last_played: lastPlayed } : {};
+}
+
 // What the back end reads: see MediaSession.ReportPlayback.
 export function playbackReport({ player, currentVideo, videoList, bossScreen }) {
     const instance = player?.player;
@@ -51,6 +58,7 @@ export function playbackReport({ player, currentVideo, videoList, bossScreen }) 
                   id: currentVideo.id,
                   title: String(currentVideo.title ?? ''),
                   file_path: String(currentVideo.file_path ?? ''),
+                  ...playsOf(currentVideo),
               }
             : null,
         playing: Boolean(player?.isPlaying?.()),
@@ -200,12 +208,18 @@ export function useDesktopMediaSession({
     const stopListening = onMediaControl(applyControl);
     const stopWatchingPlayer = watch(() => playerRef.value?.player, attach, { immediate: true });
     const stopWatchingState = watch(() => [currentVideo.value, videoList.value, showBossScreen.value], scheduleReport);
+    // A play counted, or the history cleared, changes what the desktop shows of the clip.
+    const stopWatchingMemory = watch(() => {
+        const memory = currentVideo.value ? memoryOf(currentVideo.value.id) : null;
+        return [memory?.play_count, memory?.last_played];
+    }, scheduleReport);
     scheduleReport();
 
     onBeforeUnmount(() => {
         stopListening();
         stopWatchingPlayer();
         stopWatchingState();
+        stopWatchingMemory();
         detachPlayer();
         clearTimeout(timer);
     });

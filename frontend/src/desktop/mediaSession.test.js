@@ -17,6 +17,7 @@ vi.mock('../api/desktopHooks.js', () => ({
 
 import { applyLanguage } from '../i18n/index.js';
 import { playbackReport, useDesktopMediaSession } from './mediaSession.js';
+import { forgetPlayMemory, rememberPlay } from '../stores/playMemory.js';
 
 const clip = (id) => ({ id, title: `clip ${id}`, file_path: `c${id}.mp4`, url: `http://x/${id}` });
 const list = [clip(1), clip(2), clip(3)];
@@ -181,6 +182,24 @@ describe('playback reports', () => {
             canNext: false,
             canPrevious: false,
         });
+    });
+
+    it('say how often and when the clip was played, once it was', () => {
+        const player = fakePlayer();
+        const played = clip(41);
+        const report = () => playbackReport({ player, currentVideo: played, videoList: list, bossScreen: false }).clip;
+        expect(report()).toEqual({ id: 41, title: 'clip 41', file_path: 'c41.mp4' });
+        rememberPlay(41, 1700000000);
+        rememberPlay(41, 1700000500);
+        expect(report()).toEqual({
+            id: 41,
+            title: 'clip 41',
+            file_path: 'c41.mp4',
+            play_count: 2,
+            last_played: 1700000500,
+        });
+        forgetPlayMemory();
+        expect(report()).toEqual({ id: 41, title: 'clip 41', file_path: 'c41.mp4' });
     });
 
     it('go once per burst of changes: the end of a clip and the start of the next read as playing on', async () => {

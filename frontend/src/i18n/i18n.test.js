@@ -28,7 +28,7 @@ describe('catalogue', () => {
         ]);
     });
 
-    it('has the seven namespaces in order, then the empty player, the key sheet and the watched library', () => {
+    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library and the play memory', () => {
         expect(Object.keys(messages['zh-CN'])).toEqual([
             'control',
             'playlist',
@@ -40,8 +40,9 @@ describe('catalogue', () => {
             'player',
             'keys',
             'library',
+            'memory',
         ]);
-        expect(reference).toHaveLength(110);
+        expect(reference).toHaveLength(121);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {

@@ -133,6 +133,19 @@ export const messages = {
             watchFailed:
                 '无法监视视频文件夹中的所有文件夹（已达到系统上限 fs.inotify.max_user_watches），改为每分钟重新扫描一次。',
         },
+        memory: {
+            resumeClips: '续播视频',
+            resumeLonger: '超过一分钟的视频',
+            resumeAlways: '总是',
+            resumeNever: '从不',
+            clearHistory: '清除播放记录',
+            clearConfirm: '确定清除所有播放进度、播放次数和播放日期吗？',
+            cleared: '播放记录已清除',
+            clearFailed: '清除播放记录失败',
+            notPlayed: '未播放',
+            played: '已播放',
+            neverPlayed: '从未播放',
+        },
     },
     'zh-TW': {
         control: {
@@ -265,6 +278,19 @@ export const messages = {
         library: {
             watchFailed:
                 '無法監視影片資料夾中的所有資料夾（已達到系統上限 fs.inotify.max_user_watches），改為每分鐘重新掃描一次。',
+        },
+        memory: {
+            resumeClips: '續播影片',
+            resumeLonger: '超過一分鐘的影片',
+            resumeAlways: '總是',
+            resumeNever: '從不',
+            clearHistory: '清除播放紀錄',
+            clearConfirm: '確定清除所有播放進度、播放次數和播放日期嗎？',
+            cleared: '播放紀錄已清除',
+            clearFailed: '清除播放紀錄失敗',
+            notPlayed: '未播放',
+            played: '已播放',
+            neverPlayed: '從未播放',
         },
     },
     en: {
@@ -400,6 +426,19 @@ export const messages = {
             watchFailed:
                 "Not every folder of the clip folder can be watched (the system's limit, fs.inotify.max_user_watches, is reached): it is scanned again every minute instead.",
         },
+        memory: {
+            resumeClips: 'Resume clips',
+            resumeLonger: 'Longer than a minute',
+            resumeAlways: 'Always',
+            resumeNever: 'Never',
+            clearHistory: 'Clear play history',
+            clearConfirm: 'Forget every saved position, play count and play date?',
+            cleared: 'Play history cleared',
+            clearFailed: 'Failed to clear play history',
+            notPlayed: 'Not played yet',
+            played: 'Played',
+            neverPlayed: 'Never played',
+        },
     },
     ja: {
         control: {
@@ -534,6 +573,19 @@ export const messages = {
             watchFailed:
                 'クリップフォルダー内のすべてのフォルダーを監視できません（システムの上限 fs.inotify.max_user_watches に達しました）。代わりに 1 分ごとに再スキャンします。',
         },
+        memory: {
+            resumeClips: '続きから再生',
+            resumeLonger: '1 分より長いクリップ',
+            resumeAlways: '常に',
+            resumeNever: 'しない',
+            clearHistory: '再生履歴を消去',
+            clearConfirm: '保存した再生位置、再生回数、再生日時をすべて消去しますか？',
+            cleared: '再生履歴を消去しました',
+            clearFailed: '再生履歴の消去に失敗しました',
+            notPlayed: '未再生',
+            played: '再生済み',
+            neverPlayed: '未再生のクリップ',
+        },
     },
     ko: {
         control: {
@@ -667,6 +719,19 @@ export const messages = {
         library: {
             watchFailed:
                 '클립 폴더의 모든 폴더를 감시할 수 없습니다(시스템 한도 fs.inotify.max_user_watches에 도달함). 대신 1분마다 다시 검사합니다.',
+        },
+        memory: {
+            resumeClips: '이어서 재생',
+            resumeLonger: '1분보다 긴 클립',
+            resumeAlways: '항상',
+            resumeNever: '안 함',
+            clearHistory: '재생 기록 지우기',
+            clearConfirm: '저장된 재생 위치, 재생 횟수, 재생 날짜를 모두 지우시겠습니까?',
+            cleared: '재생 기록을 지웠습니다',
+            clearFailed: '재생 기록을 지우지 못했습니다',
+            notPlayed: '아직 재생 안 함',
+            played: '재생함',
+            neverPlayed: '재생한 적 없음',
         },
     },
 };
