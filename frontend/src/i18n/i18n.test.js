@@ -28,7 +28,7 @@ describe('catalogue', () => {
         ]);
     });
 
-    it('has the seven namespaces in order, then the empty player, the key sheet and the watched library', () => {
+    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library and the selection', () => {
         expect(Object.keys(messages['zh-CN'])).toEqual([
             'control',
             'playlist',
@@ -40,8 +40,9 @@ describe('catalogue', () => {
             'player',
             'keys',
             'library',
+            'selection',
         ]);
-        expect(reference).toHaveLength(110);
+        expect(reference).toHaveLength(137);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -54,7 +55,7 @@ describe('catalogue', () => {
         });
     });
 
-    it('takes parameters in exactly five keys', () => {
+    it('takes parameters in these keys only', () => {
         const withParameters = reference.filter(([, text]) => placeholders(text).length > 0);
         expect(withParameters.map(([key, text]) => [key, placeholders(text)])).toEqual([
             ['category.deleteConfirm', ['name']],
@@ -62,6 +63,14 @@ describe('catalogue', () => {
             ['settings.portChanged', ['port']],
             ['player.noClips', ['path']],
             ['player.volumeLevel', ['level']],
+            ['selection.count', ['count']],
+            ['selection.trashConfirm', ['count']],
+            ['selection.rated', ['count']],
+            ['selection.portraitSet', ['count']],
+            ['selection.tagAdded', ['count', 'name']],
+            ['selection.tagRemoved', ['count', 'name']],
+            ['selection.trashed', ['count']],
+            ['selection.restoreFailed', ['place']],
         ]);
     });
 });
