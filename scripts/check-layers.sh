@@ -35,6 +35,7 @@ declare -A rooms=(
   [media/scanning]="media"
   [media/pictures]="media"
   [media/serving]="media media/pictures"
+  [media/trash]="media"
   [app/bridge]=""
   [app/service]="app/bridge"
   [app/page_channel]="app/bridge"

@@ -71,6 +71,21 @@ struct RecordFields<Category> {
     };
 };
 
+// One clip's value of one field (its rating, its portrait flag) as it was
+// before a change to many clips, so that the change can be taken back.
+struct ClipValue {
+    int64_t video_id = 0;
+    int64_t value = 0;
+};
+
+template <>
+struct RecordFields<ClipValue> {
+    static constexpr std::tuple list{
+        Field{"video_id", &ClipValue::video_id},
+        Field{"value", &ClipValue::value},
+    };
+};
+
 // One term of a clip filter: the clip must carry at least one of tag_ids,
 // each linked to category_id.
 struct CategoryTagFilter {

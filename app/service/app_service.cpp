@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/service/clip_trash_moves.h"
 #include "media/clip_url.h"
+#include "store/bulk_edits.h"
 #include "store/categories.h"
 #include "store/videos.h"
 
@@ -99,6 +101,64 @@ Error AppService::AddTagToVideo(int64_t videoId, int64_t tagId) {
 
 Error AppService::DeleteTagFromVideo(int64_t videoId, int64_t tagId) {
     return deleteTagFromVideo(library_, videoId, tagId);
+}
+
+// Changes to many clips at once; each answers what undoes it.
+Result<std::vector<ClipValue>> AppService::RateVideos(const std::vector<int64_t>& videoIds,
+                                                      int64_t score) {
+    return rateVideos(library_, videoIds, score);
+}
+
+Result<std::vector<ClipValue>> AppService::SetVideosPortrait(const std::vector<int64_t>& videoIds,
+                                                             int64_t vertical) {
+    return setVideosPortrait(library_, videoIds, vertical);
+}
+
+namespace {
+
+// Pairs ids with their values; both lists must be as long.
+Result<std::vector<ClipValue>> pairValues(const std::vector<int64_t>& videoIds,
+                                          const std::vector<int64_t>& values) {
+    if (videoIds.size() != values.size())
+        return Result<std::vector<ClipValue>>::fail("every clip needs one value");
+    std::vector<ClipValue> paired;
+    for (size_t i = 0; i < videoIds.size(); ++i) paired.push_back(ClipValue{videoIds[i], values[i]});
+    return Result<std::vector<ClipValue>>::ok(std::move(paired));
+}
+
+}  // namespace
+
+Error AppService::RestoreVideoRatings(const std::vector<int64_t>& videoIds,
+                                      const std::vector<int64_t>& scores) {
+    auto ratings = pairValues(videoIds, scores);
+    if (!ratings) return ratings.error;
+    return restoreVideoRatings(library_, ratings.value);
+}
+
+Error AppService::RestoreVideoPortraits(const std::vector<int64_t>& videoIds,
+                                        const std::vector<int64_t>& values) {
+    auto portraits = pairValues(videoIds, values);
+    if (!portraits) return portraits.error;
+    return restoreVideoPortraits(library_, portraits.value);
+}
+
+Result<std::vector<int64_t>> AppService::AddTagToVideos(const std::vector<int64_t>& videoIds,
+                                                        int64_t tagId) {
+    return addTagToVideos(library_, videoIds, tagId);
+}
+
+Result<std::vector<int64_t>> AppService::RemoveTagFromVideos(const std::vector<int64_t>& videoIds,
+                                                             int64_t tagId) {
+    return removeTagFromVideos(library_, videoIds, tagId);
+}
+
+// Files go to the desktop's Trash, never straight to deletion.
+Result<std::vector<int64_t>> AppService::MoveVideosToTrash(const std::vector<int64_t>& videoIds) {
+    return moveClipsToTrash(library_, config_.videoPath(), videoIds);
+}
+
+Result<std::string> AppService::RestoreVideosFromTrash(const std::vector<int64_t>& videoIds) {
+    return restoreClipsFromTrash(library_, config_.videoPath(), videoIds);
 }
 
 // The playlist's view, kept in the settings file under a key of its own.

@@ -72,6 +72,22 @@ struct ServiceTasks {
     OPERATION(GetVideoTags, Result<OptionalList<Tag>>, (int64_t videoId))                \
     OPERATION(AddTagToVideo, Error, (int64_t videoId, int64_t tagId))                    \
     OPERATION(DeleteTagFromVideo, Error, (int64_t videoId, int64_t tagId))               \
+    OPERATION(RateVideos, Result<std::vector<ClipValue>>,                                \
+              (const std::vector<int64_t>& videoIds, int64_t score))                     \
+    OPERATION(SetVideosPortrait, Result<std::vector<ClipValue>>,                         \
+              (const std::vector<int64_t>& videoIds, int64_t vertical))                  \
+    OPERATION(RestoreVideoRatings, Error,                                                \
+              (const std::vector<int64_t>& videoIds, const std::vector<int64_t>& scores))  \
+    OPERATION(RestoreVideoPortraits, Error,                                              \
+              (const std::vector<int64_t>& videoIds, const std::vector<int64_t>& values))  \
+    OPERATION(AddTagToVideos, Result<std::vector<int64_t>>,                              \
+              (const std::vector<int64_t>& videoIds, int64_t tagId))                     \
+    OPERATION(RemoveTagFromVideos, Result<std::vector<int64_t>>,                         \
+              (const std::vector<int64_t>& videoIds, int64_t tagId))                     \
+    OPERATION(MoveVideosToTrash, Result<std::vector<int64_t>>,                           \
+              (const std::vector<int64_t>& videoIds))                                    \
+    OPERATION(RestoreVideosFromTrash, Result<std::string>,                               \
+              (const std::vector<int64_t>& videoIds))                                    \
     OPERATION(CheckPlaylistView, std::string, ())                                        \
     OPERATION(SetPlaylistView, Error, (const std::string& view))                         \
     OPERATION(GetVideoPicture, Result<ClipPicture>, (int64_t videoId, const std::string& size)) \

@@ -19,6 +19,9 @@ vi.mock('./api/appService.js', () => ({
     UpdateVideoOrientation: vi.fn(),
     UpdateVideoQuality: vi.fn(),
     GetVideoPreviews: vi.fn(async (id) => ({ id, state: 'failed', sheet_url: '', index_url: '' })),
+    RateVideos: vi.fn(),
+    RestoreVideoRatings: vi.fn(),
+    MoveVideosToTrash: vi.fn(),
     onBackendEvent: vi.fn(),
     CheckResumeClips: vi.fn(async () => 'longer_than_a_minute'),
     GetPlayMemory: vi.fn(async () => null),
@@ -68,7 +71,7 @@ const panelStub = vi.hoisted(() => async (name, props) => {
     const { defineComponent: define, h: render } = await import('vue');
     return { default: define({ name, props, setup: () => () => render('div', { class: `${name}-stub` }) }) };
 });
-vi.mock('./components/Playlist.vue', () => panelStub('Playlist', ['videos', 'currentVideo', 'playMode']));
+vi.mock('./components/Playlist.vue', () => panelStub('Playlist', ['videos', 'currentVideo', 'playMode', 'selectedIds']));
 vi.mock('./components/CategoryManage.vue', () => panelStub('CategoryManage', ['currentVideo']));
 
 import * as service from './api/appService.js';
@@ -922,5 +925,104 @@ describe('empty player', () => {
         playlist().vm.$emit('filtered', []);
         await flushPromises();
         expect(player().props('emptyState')).toBe('pick');
+    });
+});
+
+describe('many clips at once', () => {
+    const marks = () => [...playlist().props('selectedIds')].sort();
+    const selectionBar = () => document.querySelector('.selection-bar');
+
+    async function openWithFour() {
+        await start({ language: 'en', list: [clip(1), clip(2), clip(3), clip(4)] });
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+    }
+
+    async function select(id, kind) {
+        playlist().vm.$emit('select', playlist().props('videos')[id - 1], kind);
+        await flushPromises();
+    }
+
+    it('marks rows from Ctrl and Shift clicks, shows the bar, and keeps the marks through the boss screen', async () => {
+        await openWithFour();
+        await select(2, 'toggle');
+        await select(4, 'range');
+        expect(marks()).toEqual([2, 3, 4]);
+        expect(selectionBar().querySelector('.selected-count').textContent).toBe('3 selected');
+        expect(currentId()).toBeNull();
+
+        await escape();
+        expect(bossShown()).toBe(true);
+        await escape();
+        expect(bossShown()).toBe(false);
+        expect(marks()).toEqual([2, 3, 4]);
+    });
+
+    it.each([
+        ['Ctrl+A marks every row of the list', [{ key: 'a', code: 'KeyA', ctrlKey: true }], [1, 2, 3, 4]],
+        [
+            'Ctrl+Shift+A clears',
+            [
+                { key: 'a', code: 'KeyA', ctrlKey: true },
+                { key: 'A', code: 'KeyA', ctrlKey: true, shiftKey: true },
+            ],
+            [],
+        ],
+    ])('%s', async (_name, keys, expected) => {
+        await openWithFour();
+        await select(1, 'toggle');
+        for (const init of keys) expect(keyDown(document.body, init).defaultPrevented).toBe(true);
+        await flushPromises();
+        expect(marks()).toEqual(expected);
+        expect(selectionBar() !== null).toBe(expected.length > 0);
+    });
+
+    it('leaves Ctrl+A to the page while the panel is closed, and forgets the marks with the panel', async () => {
+        await openWithFour();
+        await select(3, 'toggle');
+        playlist().vm.$emit('close');
+        await flushPromises();
+        expect(keyDown(document.body, { key: 'a', code: 'KeyA', ctrlKey: true }).defaultPrevented).toBe(false);
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        expect(marks()).toEqual([]);
+    });
+
+    it('rates the marked clips from the bar, and Ctrl+Z puts the ratings back', async () => {
+        vi.mocked(service.RateVideos).mockResolvedValue([
+            { video_id: 1, value: 0 },
+            { video_id: 2, value: 0 },
+        ]);
+        vi.mocked(service.RestoreVideoRatings).mockResolvedValue(undefined);
+        await openWithFour();
+        await select(1, 'toggle');
+        await select(2, 'range');
+        selectionBar().querySelector('.action-rate').click();
+        await flushPromises();
+        selectionBar().querySelector('.rate-4').click();
+        await flushPromises();
+        expect(vi.mocked(service.RateVideos).mock.calls).toEqual([[[1, 2], 4]]);
+        expect(playlist().props('videos').map((video) => video.quality_score)).toEqual([4, 4, 0, 0]);
+
+        expect(keyDown(document.body, { key: 'z', code: 'KeyZ', ctrlKey: true }).defaultPrevented).toBe(true);
+        await flushPromises();
+        expect(vi.mocked(service.RestoreVideoRatings).mock.calls).toEqual([[[1, 2], [0, 0]]]);
+        expect(playlist().props('videos').map((video) => video.quality_score)).toEqual([0, 0, 0, 0]);
+    });
+
+    it('Delete asks before it moves the current clip to the Trash', async () => {
+        vi.mocked(service.MoveVideosToTrash).mockResolvedValue([2]);
+        await openWithFour();
+        await pickFromPlaylist(1);
+        expect(keyDown(document.body, { key: 'Delete', code: 'Delete' }).defaultPrevented).toBe(true);
+        await flushPromises();
+        expect(document.querySelector('.el-message-box__message')?.textContent).toBe('Move 1 clips to the Trash?');
+        expect(service.MoveVideosToTrash).not.toHaveBeenCalled();
+        document.querySelector('.el-message-box__btns .el-button--primary').click();
+        await flushPromises();
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        await flushPromises();
+        expect(vi.mocked(service.MoveVideosToTrash).mock.calls).toEqual([[[2]]]);
+        expect(playlist().props('videos').map((video) => video.id)).toEqual([1, 3, 4]);
     });
 });

@@ -22,6 +22,13 @@ if [[ -f $prepare ]]; then
     exit 1
   }
 fi
+# A scenario that moves files to the desktop's Trash says "// Trash in its
+# own home": HOME, and with it GIO's Trash, is then a folder of the
+# temporary home, never the user's.
+if grep -q '^// Trash in its own home' "$scenario"; then
+  export HOME=$home/home XDG_DATA_HOME=$home/home/.local/share
+  mkdir -p "$XDG_DATA_HOME"
+fi
 # A scenario may ask for more time than 60 s with a line "// Timeout: S".
 seconds=$(sed -n 's|^// Timeout: \([0-9][0-9]*\)$|\1|p' "$scenario" | head -1)
 run=("$driver" --config-home "$home/config" --screenshot-dir "$shots" --timeout "${seconds:-60}" "$scenario")

@@ -29,6 +29,7 @@ function invokeList(operation, RecordClass, ...args) {
 
 export const AddCategory = (name) => invoke('AddCategory', name);
 export const AddTagToCategory = (categoryId, tagName) => invoke('AddTagToCategory', categoryId, tagName);
+export const AddTagToVideos = (videoIds, tagId) => invoke('AddTagToVideos', videoIds, tagId);
 export const AddTagToVideo = (videoId, tagId) => invoke('AddTagToVideo', videoId, tagId);
 export const CheckLanguage = () => invoke('CheckLanguage');
 export const CheckPlaylistView = () => invoke('CheckPlaylistView');
@@ -46,13 +47,20 @@ export const GetVideoPicture = (videoId, size) => invoke('GetVideoPicture', vide
 export const GetVideoPreviews = (videoId) => invoke('GetVideoPreviews', videoId);
 export const GetVideoList = () => invokeList('GetVideoList', Video);
 export const GetVideoTags = (videoId) => invokeList('GetVideoTags', Tag, videoId);
+export const MoveVideosToTrash = (videoIds) => invoke('MoveVideosToTrash', videoIds);
+export const RateVideos = (videoIds, score) => invoke('RateVideos', videoIds, score);
+export const RemoveTagFromVideos = (videoIds, tagId) => invoke('RemoveTagFromVideos', videoIds, tagId);
 export const RenameCategory = (categoryId, newName) => invoke('RenameCategory', categoryId, newName);
+export const RestoreVideoPortraits = (videoIds, values) => invoke('RestoreVideoPortraits', videoIds, values);
+export const RestoreVideoRatings = (videoIds, scores) => invoke('RestoreVideoRatings', videoIds, scores);
+export const RestoreVideosFromTrash = (videoIds) => invoke('RestoreVideosFromTrash', videoIds);
 export const SaveAppVideoPath = (path) => invoke('SaveAppVideoPath', path);
 export const SavePlayerVolume = (volume, muted) => invoke('SavePlayerVolume', volume, muted);
 export const SavePlaylistSort = (key, descending, seed) => invoke('SavePlaylistSort', key, descending, seed);
 export const SelectDirectory = () => invoke('SelectDirectory');
 export const SetLanguage = (language) => invoke('SetLanguage', language);
 export const SetPlaylistView = (view) => invoke('SetPlaylistView', view);
+export const SetVideosPortrait = (videoIds, vertical) => invoke('SetVideosPortrait', videoIds, vertical);
 export const SetServerPort = (port) => invoke('SetServerPort', port);
 export const ToggleFullscreen = () => invoke('ToggleFullscreen');
 export const UpdateVideoOrientation = (videoId, vertical) => invoke('UpdateVideoOrientation', videoId, vertical);

@@ -40,6 +40,14 @@ describe('plain operations', () => {
         ['ToggleFullscreen', [], true],
         ['UpdateVideoOrientation', [3, 1], undefined],
         ['UpdateVideoQuality', [3, 5], undefined],
+        ['RateVideos', [[3, 4], 5], [{ video_id: 3, value: 0 }]],
+        ['SetVideosPortrait', [[3], 1], [{ video_id: 3, value: 0 }]],
+        ['RestoreVideoRatings', [[3], [2]], undefined],
+        ['RestoreVideoPortraits', [[3], [0]], undefined],
+        ['AddTagToVideos', [[3, 4], 7], [4]],
+        ['RemoveTagFromVideos', [[3, 4], 7], [3]],
+        ['MoveVideosToTrash', [[3]], [3]],
+        ['RestoreVideosFromTrash', [[3]], ''],
     ];
     it.each(operations)('%s(%j) calls the operation once and passes its answer on', async (name, args, answer) => {
         const pending = pendingCall(answer);
@@ -131,9 +139,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two and the play memory's eight besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight and the eight on many clips besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(38);
+    expect(names).toHaveLength(46);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -153,6 +161,14 @@ it("offers exactly the 21 operations, the playlist view's three, the preview she
             'ClearPlayHistory',
             'CheckResumeClips',
             'SetResumeClips',
+            'RateVideos',
+            'SetVideosPortrait',
+            'RestoreVideoRatings',
+            'RestoreVideoPortraits',
+            'AddTagToVideos',
+            'RemoveTagFromVideos',
+            'MoveVideosToTrash',
+            'RestoreVideosFromTrash',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

@@ -23,8 +23,10 @@ function dialogOpen(target) {
     return [...document.querySelectorAll('.el-overlay')].some((overlay) => overlay.style.display !== 'none');
 }
 
-// actions: action name → what it does; rate(stars) for the rating keys.
-export function useShortcutKeys({ actions, rate, showKeySheet, showBossScreen, toggleBossScreen }) {
+// actions: action name → what it does; rate(stars) for the rating keys;
+// available: action name → whether it applies now (a key that does not
+// apply is left to the page, as if it had no action).
+export function useShortcutKeys({ actions, rate, available = {}, showKeySheet, showBossScreen, toggleBossScreen }) {
     // The auto-repeats of an Escape that closed the key sheet belong to that
     // press: they do not open the boss screen.
     let escapeClosedSheet = false;
@@ -48,6 +50,7 @@ export function useShortcutKeys({ actions, rate, showKeySheet, showBossScreen, t
         const action = shortcutFor(event);
         if (!action || isTextEntry(event.target) || showBossScreen.value || dialogOpen(event.target)) return;
         if (ownsArrowKeys(event)) return;
+        if (available[action] && !available[action]()) return;
         event.preventDefault();
         event.stopPropagation();
         if (event.repeat && !repeatsWhenHeld(action)) return;

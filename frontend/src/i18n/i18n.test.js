@@ -28,7 +28,7 @@ describe('catalogue', () => {
         ]);
     });
 
-    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library and the play memory', () => {
+    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library, the play memory and the selection', () => {
         expect(Object.keys(messages['zh-CN'])).toEqual([
             'control',
             'playlist',
@@ -41,8 +41,9 @@ describe('catalogue', () => {
             'keys',
             'library',
             'memory',
+            'selection',
         ]);
-        expect(reference).toHaveLength(121);
+        expect(reference).toHaveLength(148);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -55,7 +56,7 @@ describe('catalogue', () => {
         });
     });
 
-    it('takes parameters in exactly five keys', () => {
+    it('takes parameters in these keys only', () => {
         const withParameters = reference.filter(([, text]) => placeholders(text).length > 0);
         expect(withParameters.map(([key, text]) => [key, placeholders(text)])).toEqual([
             ['category.deleteConfirm', ['name']],
@@ -63,6 +64,14 @@ describe('catalogue', () => {
             ['settings.portChanged', ['port']],
             ['player.noClips', ['path']],
             ['player.volumeLevel', ['level']],
+            ['selection.count', ['count']],
+            ['selection.trashConfirm', ['count']],
+            ['selection.rated', ['count']],
+            ['selection.portraitSet', ['count']],
+            ['selection.tagAdded', ['count', 'name']],
+            ['selection.tagRemoved', ['count', 'name']],
+            ['selection.trashed', ['count']],
+            ['selection.restoreFailed', ['place']],
         ]);
     });
 });

@@ -33,6 +33,7 @@ const BY_KEY = {
     M: 'mute',
     ',': 'frame-back',
     '.': 'frame-forward',
+    Delete: 'trash-current',
 };
 
 // With Shift held, the arrows seek farther than the player's own step.
@@ -72,13 +73,25 @@ const REPEATING = new Set([
     'frame-forward',
 ]);
 
+// With Ctrl held: the playlist's selection and the undo of a change to many
+// clips, by the physical key (Shift turns select-all into clear).
+const BY_CTRL_CODE = { KeyA: 'select-all', KeyZ: 'undo' };
+const BY_CTRL_SHIFT_CODE = { KeyA: 'clear-selection' };
+
+function ctrlShortcutFor(event) {
+    const table = event.shiftKey ? BY_CTRL_SHIFT_CODE : BY_CTRL_CODE;
+    const code = event.code || `Key${String(event.key).toUpperCase()}`;
+    return table[code] ?? null;
+}
+
 const isLatinName = (key) => typeof key === 'string' && /^[\x20-\x7e]$/.test(key);
 
 // The action a key-down asks for, or null. Presses with Ctrl, Alt or the
-// logo key belong to the system and the web view (copy, find, ...); Shift
-// is allowed, as "?" needs it on most keyboards.
+// logo key belong to the system and the web view (copy, find, ...), but for
+// the few Ctrl keys above; Shift is allowed, as "?" needs it on most keyboards.
 export function shortcutFor(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    if (event.altKey || event.metaKey) return null;
+    if (event.ctrlKey) return ctrlShortcutFor(event);
     if (event.shiftKey && BY_SHIFTED_KEY[event.key]) return BY_SHIFTED_KEY[event.key];
     const byKey = BY_KEY[event.key];
     if (byKey) return byKey;
@@ -112,6 +125,10 @@ export const keySheetRows = [
     { keys: [',', '.'], text: 'keys.frameStep' },
     { keys: ['↑', '↓'], text: 'keys.volume' },
     { keys: ['M'], text: 'keys.mute' },
+    { keys: ['Ctrl+A'], text: 'selection.keySelectAll' },
+    { keys: ['Ctrl+Shift+A'], text: 'selection.keyClear' },
+    { keys: ['Ctrl+Z'], text: 'selection.keyUndo' },
+    { keys: ['Delete'], text: 'selection.keyTrash' },
     { keys: ['Esc'], text: 'keys.boss' },
     { keys: ['?', 'F1'], text: 'keys.sheet' },
     { keys: ['Ctrl+Q'], text: 'keys.quit' },

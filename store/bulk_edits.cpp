@@ -1,0 +1,166 @@
+#include "store/bulk_edits.h"
+
+#include <functional>
+#include <memory>
+
+namespace tessel {
+namespace {
+
+constexpr const char* kSelectRating = "SELECT IFNULL(quality_score, 0) FROM videos WHERE id = ?";
+constexpr const char* kSelectPortrait = "SELECT IFNULL(vertical_screen, 0) FROM videos WHERE id = ?";
+constexpr const char* kUpdateRating =
+    "UPDATE videos SET quality_score = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
+constexpr const char* kUpdatePortrait =
+    "UPDATE videos SET vertical_screen = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
+constexpr const char* kTagExists = "SELECT COUNT(*) FROM tags WHERE id = ?";
+// Only clips in the library get the link.
+constexpr const char* kLinkTag =
+    "INSERT OR IGNORE INTO video_tags (video_id, tag_id, added_at) "
+    "SELECT id, ?, strftime('%s', 'now') FROM videos WHERE id = ?";
+constexpr const char* kUnlinkTag = "DELETE FROM video_tags WHERE tag_id = ? AND video_id = ?";
+
+constexpr const char* kScoreOutOfRange = "quality score must be between 0 and 5";
+
+bool validScore(int64_t score) { return score >= 0 && score <= 5; }
+
+// One statement prepared once and run for many values on one connection.
+class Repeated {
+  public:
+    Repeated() = default;
+
+    static Result<Repeated> prepare(Library::Connection& connection, const char* sql) {
+        auto statement = connection.prepare(sql);
+        if (!statement) return Result<Repeated>::fail(*statement.error);
+        return Result<Repeated>::ok(Repeated(connection, std::move(statement.value)));
+    }
+
+    // Runs it to its end; answers how many rows it changed.
+    Result<int> run(const std::vector<SqlValue>& values) {
+        statement_->reset();
+        if (Error error = statement_->bind(values)) return Result<int>::fail(*error);
+        Statement::Step step;
+        while ((step = statement_->step()) == Statement::Step::Row) {
+        }
+        if (step == Statement::Step::Failed) return Result<int>::fail(statement_->errorText());
+        return Result<int>::ok(sqlite3_changes(connection_->raw()));
+    }
+
+    // The first column of the first row, or nothing when no row comes.
+    Result<std::optional<int64_t>> firstInt(const std::vector<SqlValue>& values) {
+        using Answer = Result<std::optional<int64_t>>;
+        statement_->reset();
+        if (Error error = statement_->bind(values)) return Answer::fail(*error);
+        switch (statement_->step()) {
+            case Statement::Step::Row:
+                return Answer::ok(statement_->columnInt(0));
+            case Statement::Step::Done:
+                return Answer::ok(std::nullopt);
+            case Statement::Step::Failed:
+                break;
+        }
+        return Answer::fail(statement_->errorText());
+    }
+
+  private:
+    Repeated(Library::Connection& connection, std::unique_ptr<Statement> statement)
+        : connection_(&connection), statement_(std::move(statement)) {}
+
+    Library::Connection* connection_ = nullptr;
+    std::unique_ptr<Statement> statement_;
+};
+
+// Sets one column of every clip, reading what it was first.
+Result<std::vector<ClipValue>> replaceValues(Library& library, const char* selectSql,
+                                             const char* updateSql,
+                                             const std::vector<int64_t>& videoIds,
+                                             int64_t value) {
+    std::vector<ClipValue> before;
+    Error error = library.transaction([&](Library::Connection& connection) -> Error {
+        auto select = Repeated::prepare(connection, selectSql);
+        if (!select) return select.error;
+        auto update = Repeated::prepare(connection, updateSql);
+        if (!update) return update.error;
+        for (int64_t id : videoIds) {
+            auto old = select.value.firstInt({id});
+            if (!old) return old.error;
+            if (!old.value) continue;
+            if (auto changed = update.value.run({value, id}); !changed) return changed.error;
+            before.push_back(ClipValue{id, *old.value});
+        }
+        return std::nullopt;
+    });
+    if (error) return Result<std::vector<ClipValue>>::fail(*error);
+    return Result<std::vector<ClipValue>>::ok(std::move(before));
+}
+
+Error putBack(Library& library, const char* updateSql, const std::vector<ClipValue>& values) {
+    return library.transaction([&](Library::Connection& connection) -> Error {
+        auto update = Repeated::prepare(connection, updateSql);
+        if (!update) return update.error;
+        for (const ClipValue& clip : values) {
+            if (auto changed = update.value.run({clip.value, clip.video_id}); !changed)
+                return changed.error;
+        }
+        return std::nullopt;
+    });
+}
+
+// Runs the link statement for every clip and answers the clips it changed.
+Result<std::vector<int64_t>> changeLinks(Library& library, const char* linkSql,
+                                         const std::vector<int64_t>& videoIds, int64_t tagId) {
+    std::vector<int64_t> changed;
+    Error error = library.transaction([&](Library::Connection& connection) -> Error {
+        auto tagExists = Repeated::prepare(connection, kTagExists);
+        if (!tagExists) return tagExists.error;
+        auto tags = tagExists.value.firstInt({tagId});
+        if (!tags) return tags.error;
+        if (tags.value.value_or(0) == 0) return "tag not found";
+        auto link = Repeated::prepare(connection, linkSql);
+        if (!link) return link.error;
+        for (int64_t id : videoIds) {
+            auto rows = link.value.run({tagId, id});
+            if (!rows) return rows.error;
+            if (rows.value > 0) changed.push_back(id);
+        }
+        return std::nullopt;
+    });
+    if (error) return Result<std::vector<int64_t>>::fail(*error);
+    return Result<std::vector<int64_t>>::ok(std::move(changed));
+}
+
+}  // namespace
+
+Result<std::vector<ClipValue>> rateVideos(Library& library, const std::vector<int64_t>& videoIds,
+                                          int64_t score) {
+    if (!validScore(score)) return Result<std::vector<ClipValue>>::fail(kScoreOutOfRange);
+    return replaceValues(library, kSelectRating, kUpdateRating, videoIds, score);
+}
+
+Result<std::vector<ClipValue>> setVideosPortrait(Library& library,
+                                                 const std::vector<int64_t>& videoIds,
+                                                 int64_t vertical) {
+    return replaceValues(library, kSelectPortrait, kUpdatePortrait, videoIds, vertical);
+}
+
+Error restoreVideoRatings(Library& library, const std::vector<ClipValue>& ratings) {
+    for (const ClipValue& clip : ratings)
+        if (!validScore(clip.value)) return kScoreOutOfRange;
+    return putBack(library, kUpdateRating, ratings);
+}
+
+Error restoreVideoPortraits(Library& library, const std::vector<ClipValue>& portraits) {
+    return putBack(library, kUpdatePortrait, portraits);
+}
+
+Result<std::vector<int64_t>> addTagToVideos(Library& library, const std::vector<int64_t>& videoIds,
+                                            int64_t tagId) {
+    return changeLinks(library, kLinkTag, videoIds, tagId);
+}
+
+Result<std::vector<int64_t>> removeTagFromVideos(Library& library,
+                                                 const std::vector<int64_t>& videoIds,
+                                                 int64_t tagId) {
+    return changeLinks(library, kUnlinkTag, videoIds, tagId);
+}
+
+}  // namespace tessel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/error.h"
+#include "store/library.h"
+#include "store/records.h"
+
+namespace tessel {
+
+// Changes to many clips at once. Each runs in one transaction: it changes
+// every clip or, on a failure, none. Ids that name no clip are passed over.
+// What each returns is what it takes to undo it.
+
+// The rating of every clip; answers the ratings they had.
+Result<std::vector<ClipValue>> rateVideos(Library& library, const std::vector<int64_t>& videoIds,
+                                          int64_t score);
+// The portrait flag of every clip; answers the flags they had.
+Result<std::vector<ClipValue>> setVideosPortrait(Library& library,
+                                                 const std::vector<int64_t>& videoIds,
+                                                 int64_t vertical);
+
+// Puts back values that rateVideos or setVideosPortrait answered.
+Error restoreVideoRatings(Library& library, const std::vector<ClipValue>& ratings);
+Error restoreVideoPortraits(Library& library, const std::vector<ClipValue>& portraits);
+
+// The tag on every clip; answers the clips that did not carry it before.
+// A tag that no longer exists changes nothing: "tag not found".
+Result<std::vector<int64_t>> addTagToVideos(Library& library, const std::vector<int64_t>& videoIds,
+                                            int64_t tagId);
+// The tag off every clip; answers the clips that carried it.
+Result<std::vector<int64_t>> removeTagFromVideos(Library& library,
+                                                 const std::vector<int64_t>& videoIds,
+                                                 int64_t tagId);
+
+}  // namespace tessel

@@ -1,0 +1,170 @@
+// Clips moved to the desktop's Trash and back, with real files and GIO's own
+// Trash in a home folder made for the test (on the same file system as the
+// clips, so that GIO picks the home Trash).
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/service/service_fixture.h"
+#include "tests/support/process.h"
+
+namespace tessel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// GLib reads HOME and XDG_DATA_HOME once: they are set before any test runs.
+class TestHome : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    }
+    TempDir home;
+};
+TestHome* const testHome = static_cast<TestHome*>(::testing::AddGlobalTestEnvironment(new TestHome));
+
+const fs::path trashFiles() { return fs::path(testHome->home / "data") / "Trash" / "files"; }
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class TrashOperations : public ServiceTest {
+  protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        folder = dir / "clips";
+        ok("SaveAppVideoPath", {folder});
+        for (const char* name : {"a.mp4", "sub/b.mkv", "c.webm"}) {
+            writeFile(folder + "/" + name, std::string("clip ") + name);
+            clips.push_back(addClip(name, static_cast<int64_t>(clips.size()) + 1));
+        }
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(fs::path(testHome->home / "data") / "Trash", ignored);
+    }
+
+    bool inFolder(const std::string& name) { return fs::exists(folder + "/" + name); }
+    std::vector<int64_t> playable() {
+        std::vector<int64_t> out;
+        library->query("SELECT id FROM videos WHERE can_play = 1 ORDER BY id", {},
+                       [&](const Statement& row) -> Error {
+                           out.push_back(row.columnInt(0));
+                           return std::nullopt;
+                       });
+        return out;
+    }
+
+    std::string folder;
+    std::vector<int64_t> clips;
+};
+
+TEST_F(TrashOperations, FilesGoToTheTrashRowsStayUnplayableAndComeBack) {
+    EXPECT_EQ(ok("MoveVideosToTrash", {{clips[0], clips[1]}}), json({clips[0], clips[1]}));
+    EXPECT_FALSE(inFolder("a.mp4"));
+    EXPECT_FALSE(inFolder("sub/b.mkv"));
+    EXPECT_EQ(namesIn(trashFiles()), (std::vector<std::string>{"a.mp4", "b.mkv"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM videos"), 3);
+    EXPECT_EQ(playable(), std::vector<int64_t>{clips[2]});
+    // The file manager's view: the .trashinfo names where the file was.
+    std::ifstream info(fs::path(testHome->home / "data") / "Trash" / "info" / "b.mkv.trashinfo");
+    std::stringstream text;
+    text << info.rdbuf();
+    EXPECT_NE(text.str().find("Path=" + folder + "/sub/b.mkv"), std::string::npos) << text.str();
+
+    EXPECT_EQ(ok("RestoreVideosFromTrash", {{clips[0], clips[1]}}), "");
+    EXPECT_TRUE(inFolder("a.mp4"));
+    EXPECT_TRUE(inFolder("sub/b.mkv"));
+    EXPECT_EQ(namesIn(trashFiles()), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(trashFiles().parent_path() / "info"), std::vector<std::string>{});
+    EXPECT_EQ(playable(), clips);
+}
+
+TEST_F(TrashOperations, ASecondFileOfTheSameNameIsFoundAndRestoredToItsOwnPlace) {
+    ok("MoveVideosToTrash", {{clips[0]}});
+    writeFile(folder + "/a.mp4", "another a");
+    const int64_t again = clips[0];
+    sql("UPDATE videos SET can_play = 1 WHERE id = ?", {again});
+    sql("DELETE FROM trashed_clips");
+    ok("MoveVideosToTrash", {{again}});
+    EXPECT_EQ(namesIn(trashFiles()).size(), 2u);
+    EXPECT_EQ(ok("RestoreVideosFromTrash", {{again}}), "");
+    std::ifstream restored(folder + "/a.mp4");
+    std::string text((std::istreambuf_iterator<char>(restored)), {});
+    EXPECT_EQ(text, "another a");
+}
+
+TEST_F(TrashOperations, AFileThatCannotGoChangesNothingAndSaysSo) {
+    fs::remove(folder + "/c.webm");
+    const Reply reply = call("MoveVideosToTrash", {{clips[0], clips[2]}});
+    ASSERT_TRUE(reply.error);
+    EXPECT_NE(reply.error->find("cannot move " + folder + "/c.webm to the Trash"), std::string::npos)
+        << *reply.error;
+    EXPECT_TRUE(inFolder("a.mp4"));
+    EXPECT_EQ(namesIn(trashFiles()), std::vector<std::string>{});
+    EXPECT_EQ(playable(), clips);
+}
+
+TEST_F(TrashOperations, WhenAFileCannotComeBackTheAnswerSaysWhereItIs) {
+    ok("MoveVideosToTrash", {{clips[0], clips[2]}});
+    writeFile(folder + "/a.mp4", "a new file in the way");
+    EXPECT_EQ(ok("RestoreVideosFromTrash", {{clips[0], clips[2]}}), trashFiles().string());
+    EXPECT_TRUE(inFolder("c.webm"));
+    EXPECT_EQ(namesIn(trashFiles()), std::vector<std::string>{"a.mp4"});
+    EXPECT_EQ(playable(), (std::vector<int64_t>{clips[1], clips[2]}));
+}
+
+// As another user, a clip in a folder that user may not write to cannot
+// go: the clip moved before it comes back, and the library is untouched.
+TEST(TrashAsAnotherUser, AFileInAReadOnlyFolderChangesNothing) {
+    if (::getuid() == 0) {
+        TempDir copyFolder;
+        const std::string copy = copyFolder / "trash_tests";
+        fs::copy_file("/proc/self/exe", copy);
+        fs::permissions(copy, fs::perms::all);
+        const ProcessOutcome outcome = runProcess(
+            asNobody({copy, "--gtest_filter=TrashAsAnotherUser.*"}), {{"PATH", "/usr/bin:/bin"}});
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.standardOutput << outcome.standardError;
+        EXPECT_NE(outcome.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos)
+            << outcome.standardOutput;
+        return;
+    }
+    TempDir dir;
+    const std::string folder = dir / "clips";
+    writeFile(folder + "/a.mp4", "a");
+    writeFile(folder + "/locked/b.mp4", "b");
+    fs::permissions(folder + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+    Library library(dir / "tessel.db");
+    ASSERT_EQ(createTables(library), std::nullopt);
+    ASSERT_EQ(library.exec("INSERT INTO videos (file_path) VALUES ('a.mp4'), ('locked/b.mp4')"),
+              std::nullopt);
+    Config config;
+    ASSERT_EQ(config.load(dir / "config.yaml").failure, Config::LoadFailure::None);
+    ASSERT_EQ(config.saveVideoPath(folder), std::nullopt);
+    FakeWindowFacilities windows;
+    AppService service(config, library, windows, ServiceTasks{});
+
+    const auto moved = service.MoveVideosToTrash({1, 2});
+    ASSERT_TRUE(moved.error);
+    EXPECT_NE(moved.error->find("locked/b.mp4"), std::string::npos) << *moved.error;
+    EXPECT_TRUE(fs::exists(folder + "/a.mp4"));
+    EXPECT_TRUE(fs::exists(folder + "/locked/b.mp4"));
+    EXPECT_EQ(namesIn(trashFiles()), std::vector<std::string>{});
+    int64_t playable = 0;
+    library.query("SELECT COUNT(*) FROM videos WHERE can_play = 1", {}, [&](const Statement& row) -> Error {
+        playable = row.columnInt(0);
+        return std::nullopt;
+    });
+    EXPECT_EQ(playable, 2);
+    fs::permissions(folder + "/locked", fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace tessel::testing
