@@ -123,6 +123,22 @@ describe('sorting the play list in the panel', () => {
         expect(service.SavePlaylistSort).toHaveBeenLastCalledWith('title', false, playlistSort.value.seed);
     });
 
+    it('leaves a list on its way to the root view alone when the stored order comes', async () => {
+        let answer;
+        vi.mocked(service.GetPlaylistSort).mockReturnValue(new Promise((resolve) => (answer = resolve)));
+        const stored = loadPlaylistSort();
+        wrapper = mount(Playlist, {
+            props: { videos: [], currentVideo: null, playMode: 'sequential', loading: true },
+            global: { plugins: [ElementPlus] },
+            attachTo: document.body,
+        });
+        await flushPromises();
+        answer({ key: 'title', descending: false, seed: 0 });
+        await stored;
+        await flushPromises();
+        expect(wrapper.emitted('filtered')).toBeUndefined();
+    });
+
     it('takes the stored order when it is read, unless one was chosen meanwhile', async () => {
         vi.mocked(service.GetPlaylistSort).mockResolvedValue({ key: 'rating', descending: true, seed: 4 });
         await loadPlaylistSort();

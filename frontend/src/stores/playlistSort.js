@@ -15,11 +15,15 @@ export function loadPlaylistSort() {
             .then(() => GetPlaylistSort())
             .then((stored) => {
                 if (!chosenHere && isSortKey(stored?.key)) {
-                    playlistSort.value = {
+                    const sort = {
                         key: stored.key,
                         descending: Boolean(stored.descending),
                         seed: Number(stored.seed) || 0,
                     };
+                    const current = playlistSort.value;
+                    // The same order again is no change to the lists that show it.
+                    const same = ['key', 'descending', 'seed'].every((part) => sort[part] === current[part]);
+                    if (!same) playlistSort.value = sort;
                 }
             })
             .catch((error) => {
