@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/service/app_service.h"
+#include "bench/service_bench_support.h"
 
 using namespace tessel;
 using Clock = std::chrono::steady_clock;
@@ -24,18 +25,8 @@ constexpr int kClips = 100000;
 constexpr int kRounds = 5;
 constexpr int64_t kTagId = 1;
 
-class NoWindowFacilities final : public WindowFacilities {
-  public:
-    std::string selectDirectory() override { return {}; }
-    bool toggleFullscreen() override { return false; }
-};
-
-void check(const Error& error, const char* what) {
-    if (error) {
-        std::fprintf(stderr, "%s: %s\n", what, error->c_str());
-        std::exit(1);
-    }
-}
+using bench::NoWindowFacilities;
+using bench::check;
 
 void generate(Library& library) {
     check(createTables(library), "create tables");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/service/app_service.h"
+#include "bench/service_bench_support.h"
 
 using namespace tessel;
 using Clock = std::chrono::steady_clock;
@@ -26,18 +27,8 @@ constexpr int kLinks = 300000;
 constexpr int kPlays = 1000000;
 constexpr int kRepeats = 9;
 
-class NoWindowFacilities final : public WindowFacilities {
-  public:
-    std::string selectDirectory() override { return {}; }
-    bool toggleFullscreen() override { return false; }
-};
-
-void check(const Error& error, const char* what) {
-    if (error) {
-        std::fprintf(stderr, "%s: %s\n", what, error->c_str());
-        std::exit(1);
-    }
-}
+using bench::NoWindowFacilities;
+using bench::check;
 
 void generateLibrary(Library& library) {
     check(createTables(library), "create tables");

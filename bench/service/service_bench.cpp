@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/service/app_service.h"
+#include "bench/service_bench_support.h"
 #include "app/service/json_text.h"
 #include "media/clip_url.h"
 #include "store/videos.h"
@@ -29,18 +30,8 @@ constexpr int kTagsPerCategory = 20;
 constexpr int kLinks = 300000;
 constexpr int kRepeats = 7;
 
-class NoWindowFacilities final : public WindowFacilities {
-  public:
-    std::string selectDirectory() override { return {}; }
-    bool toggleFullscreen() override { return false; }
-};
-
-void check(const Error& error, const char* what) {
-    if (error) {
-        std::fprintf(stderr, "%s: %s\n", what, error->c_str());
-        std::exit(1);
-    }
-}
+using bench::NoWindowFacilities;
+using bench::check;
 
 void generate(Library& library) {
     check(createTables(library), "create tables");
