@@ -17,11 +17,24 @@ set -euo pipefail
 driver=$PPID
 background='#1B2636'
 
+# Finding the window walks the whole tree, which is slow next to a key or a
+# click: the id found is kept for this driver and reused while X still
+# shows that window as the driver's.
+known_window=${TESSEL_E2E_SHOTS:-/tmp}/.window-$driver
+
 window_id() {
   local id
+  if [[ -r $known_window ]]; then
+    id=$(<"$known_window")
+    if [[ $(xdotool getwindowpid "$id" 2>/dev/null) == "$driver" ]] &&
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "$id"
+      return
+    fi
+  fi
   for _ in $(seq 50); do
     id=$(xdotool search --onlyvisible --pid "$driver" 2>/dev/null | tail -1 || true)
-    [[ -n $id ]] && { echo "$id"; return; }
+    [[ -n $id ]] && { echo "$id" >"$known_window"; echo "$id"; return; }
     sleep 0.1
   done
   echo "no visible window of process $driver" >&2
@@ -59,15 +72,15 @@ case $command in
     name=$1
     shot=$TESSEL_E2E_SHOTS/$name.png
     timeout 20 import -window "$id" "$shot"
-    read -r width height < <(identify -format '%w %h\n' "$shot")
-    region=${4:-$width}x${5:-$height}+${2:-0}+${3:-0}
-    part=$(mktemp --suffix=.png)
-    trap 'rm -f "$part"' EXIT
-    convert "$shot" -crop "$region" +repage "$part"
-    read -r w h < <(identify -format '%w %h\n' "$part")
-    differing=$(compare -metric AE -fuzz 3% "$part" -size "${w}x$h" "xc:$background" null: 2>&1 || true)
-    chroma=$(convert "$part" -colorspace HCL -channel G -separate -format '%[fx:mean]' info:)
-    mean=$(convert "$part" -resize 1x1\! -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)
+    crop=()
+    [[ $# -ge 5 ]] && crop=(-crop "$4x$5+$2+$3" +repage)
+    # One pass over the region: its colourfulness, its mean colour, then the
+    # pixels that differ from the window's background.
+    read -r chroma mean w h differing < <(convert "$shot" "${crop[@]}" -precision 12 \
+      \( +clone -colorspace HCL -channel G -separate +channel -format '%[fx:mean] ' -write info: +delete \) \
+      \( +clone -resize 1x1\! -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)] ' -write info: +delete \) \
+      \( +clone -fill "$background" -colorize 100 \) -metric AE -fuzz 3% -compare \
+      -format '%w %h %[distortion]\n' info:)
     printf '{"shot":"%s","width":%d,"height":%d,"backgroundShare":%s,"chroma":%s,"mean":[%s]}\n' \
       "$shot" "$w" "$h" "$(awk -v d="${differing%% *}" -v n=$((w * h)) 'BEGIN { printf "%.4f", 1 - d / n }')" "$chroma" "$mean"
     ;;
