@@ -10,19 +10,19 @@ await click('.control-playlist')
 const video = () => document.querySelector('#player video')
 await waitFor(() => video()?.readyState >= 2 && !video().paused && video().currentTime > 0.5, 20000)
 
-// The bridge: while held, a SavePlayPosition call is answered here.
-const bridge = Object.values(window.webkit.messageHandlers)
+// The bridge: while held, a SavePlayPosition call is answered here. The
+// page looks its handler up on every call, so the handler's prototype is
+// where every save can be seen.
+const handlerType = Object.getPrototypeOf(window.webkit.messageHandlers.tessel)
+const post = handlerType.postMessage
 let holding = false
 const kinds = { with: { frames: [], saves: 0 }, without: { frames: [], saves: 0 } }
-for (const target of bridge) {
-  const post = target.postMessage.bind(target)
-  target.postMessage = (message) => {
-    if (message?.method === 'SavePlayPosition') {
-      kinds[holding ? 'without' : 'with'].saves += 1
-      if (holding) return Promise.resolve('null')
-    }
-    return post(message)
+handlerType.postMessage = function (message) {
+  if (message?.method === 'SavePlayPosition') {
+    kinds[holding ? 'without' : 'with'].saves += 1
+    if (holding) return Promise.resolve('null')
   }
+  return post.call(this, message)
 }
 
 let last = performance.now()
@@ -43,6 +43,7 @@ for (let block = 0; block < BLOCKS; block += 1) {
 }
 running = false
 assert(!video().paused, 'the clip played throughout')
+assert(kinds.with.saves > 0 && kinds.without.saves > 0, `saves seen: ${kinds.with.saves} with, ${kinds.without.saves} held`)
 
 const summary = ({ frames, saves }) => {
   const sorted = [...frames].sort((a, b) => a - b)
