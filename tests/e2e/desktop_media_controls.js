@@ -100,7 +100,9 @@ await waitForTitle(titles[1])
 await waitFor(playing, 10000)
 assert(video().src.endsWith(encodeURIComponent(list[1].file_path)), `the player plays ${video().src}`)
 
-// Position: read, set within the clip, and moved by an offset.
+// Position: read, set within the clip, and moved by an offset. Seeking is
+// offered once the page has told the clip's length, as a client sees it.
+await waitFor(async () => (await property('CanSeek')) === '(<true>,)', 5000)
 await playerctl('position', '8')
 await waitFor(() => Math.abs(video().currentTime - 8) < 1, 5000)
 const position = await waitFor(async () => {
