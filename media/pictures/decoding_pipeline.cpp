@@ -126,23 +126,24 @@ Result<DecodingPipeline> buildDecodingPipeline(const std::string& path, const ch
     built.pipeline.reset(gst_pipeline_new("clip-frame"));
     GstElement* source = gst_element_factory_make("filesrc", nullptr);
     GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-    GstElement* scale = gst_element_factory_make("videoscale", nullptr);
+    // One element scales and converts in a single pass: a converter before a
+    // scaler would turn every full-size frame to RGB only to shrink it.
+    GstElement* convert = gst_element_factory_make("videoconvertscale", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    if (!source || !decoder || !convert || !scale || !sink) {
-        for (GstElement* element : {source, decoder, convert, scale, sink}) {
+    if (!source || !decoder || !convert || !sink) {
+        for (GstElement* element : {source, decoder, convert, sink}) {
             if (element) gst_object_unref(element);
         }
         return Result<DecodingPipeline>::fail("the GStreamer elements for pictures are missing");
     }
     GstElement* pipeline = built.pipeline.get();
-    gst_bin_add_many(GST_BIN(pipeline), source, decoder, convert, scale, sink, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), source, decoder, convert, sink, nullptr);
     g_object_set(source, "location", path.c_str(), nullptr);
     GstCaps* caps = gst_caps_from_string(sinkCaps);
     g_object_set(sink, "caps", caps, "sync", FALSE, "max-buffers", 1, nullptr);
     gst_caps_unref(caps);
     if (!gst_element_link(source, decoder) ||
-        !gst_element_link_many(convert, scale, sink, nullptr)) {
+        !gst_element_link(convert, sink)) {
         return Result<DecodingPipeline>::fail("cannot build the decoding pipeline");
     }
     g_signal_connect(decoder, "autoplug-continue", G_CALLBACK(decodeOnlyPictures), nullptr);

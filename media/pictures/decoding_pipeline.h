@@ -10,7 +10,7 @@
 namespace tessel {
 
 // What the picture makers share: one GStreamer pipeline that decodes only
-// a file's pictures (filesrc ! decodebin ! videoconvert ! videoscale !
+// a file's pictures (filesrc ! decodebin ! videoconvertscale !
 // appsink), refusing frames past 8K from their announced size, with few
 // decoder threads, and waits that never last longer than a few seconds.
 
