@@ -71,3 +71,6 @@ S=$("$BENCH" scan "$WORK/tree" "$WORK/ours.db")
 read -r playable rows < <("$BENCH" playable "$WORK/ours.db")
 echo "rescan ${S} s: rows $rows_before -> $rows, playable $playable_before -> $playable (every renamed clip kept its row when both stay the same)"
 echo "load after: $(uptime)"
+
+# The same copy in the real window: from its close to its row painted.
+bash "$(dirname "$0")/painted_row.sh" "$BUILD_DIR"
