@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessel {
@@ -26,11 +27,15 @@ struct DirCloser {
 struct Child {
     std::string name;
     unsigned char type;  // d_type; DT_UNKNOWN means "ask lstat"
+    std::optional<FileFacts> facts;
 };
 
-// Reads every name of a directory (without "." and ".."), sorted by bytes.
-// The directory is closed before any of them is visited.
-Error listDirectory(const std::string& path, std::vector<Child>& children) {
+using Examine = std::function<bool(const std::string&)>;
+
+// Reads every name of a directory (without "." and ".."), sorted by bytes,
+// with the facts of the files `examine` accepts. The directory is closed
+// before any of them is visited.
+Error listDirectory(const std::string& path, const Examine& examine, std::vector<Child>& children) {
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return systemError("open", path, errno);
     std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
@@ -48,7 +53,15 @@ Error listDirectory(const std::string& path, std::vector<Child>& children) {
         }
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        children.push_back({name, entry->d_type});
+        Child child{name, entry->d_type, std::nullopt};
+        if (examine && child.type != DT_DIR && examine(child.name)) {
+            struct stat info {};
+            if (fstatat(fd, name, &info, 0) == 0) {
+                child.facts = FileFacts{S_ISREG(info.st_mode), static_cast<int64_t>(info.st_size),
+                                        static_cast<int64_t>(info.st_mtime)};
+            }
+        }
+        children.push_back(std::move(child));
     }
     std::sort(children.begin(), children.end(),
               [](const Child& a, const Child& b) { return a.name < b.name; });
@@ -62,14 +75,15 @@ std::string joinPath(const std::string& parent, const std::string& name) {
 
 class Walker {
 public:
-    explicit Walker(const std::function<void(const WalkEntry&)>& visit) : visit_(visit) {}
+    Walker(const std::function<void(const WalkEntry&)>& visit, const Examine& examine)
+        : visit_(visit), examine_(examine) {}
 
     Error walk(const std::string& path, const std::string& relative, const std::string& name,
-               bool isDirectory) {
-        visit_(WalkEntry{path, relative, name, isDirectory});
+               bool isDirectory, const FileFacts* facts = nullptr) {
+        visit_(WalkEntry{path, relative, name, isDirectory, facts});
         if (!isDirectory) return std::nullopt;
         std::vector<Child> children;
-        if (Error error = listDirectory(path, children)) return error;
+        if (Error error = listDirectory(path, examine_, children)) return error;
         for (const Child& child : children) {
             const std::string childPath = joinPath(path, child.name);
             bool childIsDirectory = child.type == DT_DIR;
@@ -82,7 +96,9 @@ public:
             }
             const std::string childRelative =
                 relative == "." ? child.name : relative + "/" + child.name;
-            if (Error error = walk(childPath, childRelative, child.name, childIsDirectory)) {
+            const FileFacts* childFacts = child.facts ? &*child.facts : nullptr;
+            if (Error error =
+                    walk(childPath, childRelative, child.name, childIsDirectory, childFacts)) {
                 return error;
             }
         }
@@ -91,6 +107,7 @@ public:
 
 private:
     const std::function<void(const WalkEntry&)>& visit_;
+    const Examine& examine_;
 };
 
 std::string lastElement(const std::string& path) {
@@ -103,10 +120,11 @@ std::string lastElement(const std::string& path) {
 
 }  // namespace
 
-Error walkFolder(const std::string& root, const std::function<void(const WalkEntry&)>& visit) {
+Error walkFolder(const std::string& root, const std::function<void(const WalkEntry&)>& visit,
+                 const Examine& examine) {
     struct stat info {};
     if (lstat(root.c_str(), &info) != 0) return systemError("lstat", root, errno);
-    Walker walker(visit);
+    Walker walker(visit, examine);
     return walker.walk(root, ".", lastElement(root), S_ISDIR(info.st_mode));
 }
 

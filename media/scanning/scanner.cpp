@@ -73,6 +73,7 @@ class ClipScan {
     Error walk(const std::string& base,
                const std::function<bool(const std::string&)>& stillWritten) {
         const std::string start = base.empty() ? root_ : root_ + "/" + base;
+        const auto isClip = [](const std::string& name) { return hasClipExtension(name); };
         return walkFolder(start, [&](const WalkEntry& entry) {
             statements_.flushIfDue();
             if (entry.isDirectory || !hasClipExtension(entry.name)) return;
@@ -85,8 +86,8 @@ class ClipScan {
             }
             if (stillWritten && stillWritten(relativePath)) return;
             seen_.insert(relativePath);
-            meet(relativePath, entry.fullPath, clipTitle(entry.name));
-        });
+            meet(relativePath, entry.fullPath, clipTitle(entry.name), entry.facts);
+        }, isClip);
     }
 
     // After every walk: the late comers take over lost rows or get rows of
@@ -99,16 +100,24 @@ class ClipScan {
     }
 
   private:
+    // `facts` as the walk read them, or null to ask stat here.
     void meet(const std::string& relativePath, const std::string& fullPath,
-              const std::string& title) {
-        struct stat info {};
-        if (stat(fullPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+              const std::string& title, const FileFacts* facts) {
+        std::optional<FileFacts> asked;
+        if (!facts) {
+            struct stat info {};
+            if (stat(fullPath.c_str(), &info) == 0) {
+                asked = FileFacts{S_ISREG(info.st_mode), static_cast<int64_t>(info.st_size),
+                                  static_cast<int64_t>(info.st_mtime)};
+                facts = &*asked;
+            }
+        }
+        if (!facts || !facts->isRegular) {
             if (!recordedSizes_.count(relativePath))
                 addClipIfNew(relativePath, title, std::nullopt);
             return;
         }
-        const SizeAndTime key{static_cast<int64_t>(info.st_size),
-                              static_cast<int64_t>(info.st_mtime)};
+        const SizeAndTime key{facts->size, facts->modifiedAt};
         if (mayBeLostClip(relativePath, key)) {
             lateComers_.push_back({relativePath, fullPath, title, key});
             return;
