@@ -31,8 +31,8 @@ if (visible('.settings-dialog')) {
 
 const sort = JSON.stringify({ key: 'added', descending: false, seed: 0 })
 const VIEWS = [
-  { name: 'Beach and calm', tags: [{ category_id: 1, tag_ids: [1] }, { category_id: 2, tag_ids: [3] }], first: 'clip-000006' },
-  { name: 'City and calm', tags: [{ category_id: 1, tag_ids: [2] }, { category_id: 2, tag_ids: [3] }], first: 'clip-000003' },
+  { name: 'Beach and calm', tags: [{ category_id: 1, tag_ids: [1] }, { category_id: 2, tag_ids: [3] }], first: 'Straße 000006' },
+  { name: 'City and calm', tags: [{ category_id: 1, tag_ids: [2] }, { category_id: 2, tag_ids: [3] }], first: 'Night City 000003' },
 ]
 for (const view of VIEWS) {
   const filter = JSON.stringify({ tags: view.tags, min_rating: 0, played: '' })
