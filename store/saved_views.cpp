@@ -57,16 +57,20 @@ SavedView readView(const Statement& row) {
 
 Error ensureTable(Library::Connection& connection) { return connection.exec(kCreateSavedViews); }
 
-Error readViews(Library::Connection& connection, const char* sql, const std::vector<SqlValue>& values,
-                std::vector<SavedView>& views) {
+Error readViews(Library::Connection& connection, const char* sql,
+                const std::vector<SqlValue>& values, std::vector<SavedView>& views) {
     auto statement = connection.prepare(sql);
     if (!statement) return statement.error;
     if (Error error = statement.value->bind(values)) return error;
     while (true) {
         switch (statement.value->step()) {
-            case Statement::Step::Row: views.push_back(readView(*statement.value)); break;
-            case Statement::Step::Done: return std::nullopt;
-            case Statement::Step::Failed: return statement.value->errorText();
+            case Statement::Step::Row:
+                views.push_back(readView(*statement.value));
+                break;
+            case Statement::Step::Done:
+                return std::nullopt;
+            case Statement::Step::Failed:
+                return statement.value->errorText();
         }
     }
 }
@@ -100,7 +104,8 @@ Result<SavedView> saveView(Library& library, std::string_view name, const std::s
     std::vector<SavedView> saved;
     Error error = library.transaction([&](Library::Connection& connection) -> Error {
         if (Error error = ensureTable(connection)) return error;
-        if (Error error = connection.exec(kUpsertView, {checked.value, filterJson, search, sortJson}))
+        if (Error error =
+                connection.exec(kUpsertView, {checked.value, filterJson, search, sortJson}))
             return error;
         return readViews(connection, kSelectViewNamed, {checked.value}, saved);
     });
@@ -130,7 +135,8 @@ Error deleteView(Library& library, int64_t viewId) {
 
 Error reorderViews(Library& library, const std::vector<int64_t>& viewIds) {
     std::string idList = "[";
-    for (size_t i = 0; i < viewIds.size(); ++i) idList += (i ? "," : "") + std::to_string(viewIds[i]);
+    for (size_t i = 0; i < viewIds.size(); ++i)
+        idList += (i ? "," : "") + std::to_string(viewIds[i]);
     idList += "]";
     return library.transaction([&](Library::Connection& connection) -> Error {
         if (Error error = ensureTable(connection)) return error;

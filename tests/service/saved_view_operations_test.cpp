@@ -12,7 +12,8 @@ class SavedViewOperations : public ServiceTest {};
 
 TEST_F(SavedViewOperations, RoundTripThroughARestart) {
     EXPECT_EQ(ok("GetSavedViews"), nlohmann::json::array());
-    const std::string filter = R"({"tags":[{"category_id":1,"tag_ids":[4,5]}],"min_rating":0,"future":[1]})";
+    const std::string filter =
+        R"({"tags":[{"category_id":1,"tag_ids":[4,5]}],"min_rating":0,"future":[1]})";
     const std::string sort = R"({"key":"length","descending":true,"seed":0})";
     const auto first = ok("SaveView", {" Long ones ", filter, "cat", sort});
     EXPECT_EQ(first["name"], "Long ones");
@@ -30,7 +31,8 @@ TEST_F(SavedViewOperations, RoundTripThroughARestart) {
 
     EXPECT_TRUE(ok("RenameView", {views[1]["id"], "Renamed"}).is_null());
     EXPECT_EQ(call("RenameView", {views[1]["id"], "Long ones"}).error, "view name already exists");
-    EXPECT_TRUE(ok("ReorderViews", {nlohmann::json::array({views[1]["id"], views[0]["id"]})}).is_null());
+    EXPECT_TRUE(
+        ok("ReorderViews", {nlohmann::json::array({views[1]["id"], views[0]["id"]})}).is_null());
     EXPECT_EQ(ok("GetSavedViews")[0]["name"], "Renamed");
     EXPECT_TRUE(ok("DeleteView", {views[1]["id"]}).is_null());
     EXPECT_EQ(ok("GetSavedViews").size(), 1u);
@@ -54,7 +56,8 @@ TEST_F(SavedViewOperations, RefusesWhatCannotBeAView) {
         {"v", "{}", "", R"({"k":")" + std::string(1024, 'k') + R"("})", "view sort is too long"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(call("SaveView", {c.name, c.filter, c.search, c.sort}).error, c.error) << c.filter;
+        EXPECT_EQ(call("SaveView", {c.name, c.filter, c.search, c.sort}).error, c.error)
+            << c.filter;
     }
     EXPECT_EQ(ok("GetSavedViews"), nlohmann::json::array());
 }

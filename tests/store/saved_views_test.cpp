@@ -1,13 +1,14 @@
 // Saved views in their own table: kept as written, in the user's order,
 // names trimmed and unique, and a file that has the table still opens with
 // the five statements as they are.
+#include "store/saved_views.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "store/library.h"
-#include "store/saved_views.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessel {
@@ -32,7 +33,8 @@ SavedView saved(Library& library, const std::string& name, const std::string& fi
 
 TEST(SavedViews, RoundTripThroughAReopenedFileKeepingTextsAsWritten) {
     TempDir dir;
-    const std::string filter = R"({"tags":[{"category_id":3,"tag_ids":[7,9]}],"min_rating":2,"x":"线"})";
+    const std::string filter =
+        R"({"tags":[{"category_id":3,"tag_ids":[7,9]}],"min_rating":2,"x":"线"})";
     const std::string sort = R"({"key":"random","descending":false,"seed":12345})";
     {
         Library library(dir / "tessel.db");
@@ -87,14 +89,15 @@ TEST(SavedViews, NamesAreTrimmedNonEmptyBoundedAndUniqueOnRename) {
         {longest, std::nullopt},
         {longestChinese, std::nullopt},
     };
-    for (const Case& c : saves) EXPECT_EQ(saveView(library, c.name, "{}", "", "{}").error, c.error) << c.name;
+    for (const Case& c : saves)
+        EXPECT_EQ(saveView(library, c.name, "{}", "", "{}").error, c.error) << c.name;
 
     const std::vector<Case> renames = {
         {"Two", "view name already exists"},
         {"  Two ", "view name already exists"},
         {"", "view name cannot be empty"},
         {longest + "y", "view name is too long"},
-        {"two", std::nullopt},  // names differ by letter case
+        {"two", std::nullopt},    // names differ by letter case
         {" One ", std::nullopt},  // its own name again
     };
     for (const Case& c : renames) EXPECT_EQ(renameView(library, one.id, c.name), c.error) << c.name;
@@ -153,10 +156,11 @@ TEST(SavedViews, AFileWithTheTableStillOpensWithTheFiveAsTheyAre) {
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 5), five);
     EXPECT_EQ(texts[5].substr(0, 13), "saved_views: ");
     std::vector<std::string> paths;
-    ASSERT_FALSE(older.query("SELECT file_path FROM videos", {}, [&](const Statement& row) -> Error {
-        paths.push_back(row.columnText(0));
-        return std::nullopt;
-    }));
+    ASSERT_FALSE(
+        older.query("SELECT file_path FROM videos", {}, [&](const Statement& row) -> Error {
+            paths.push_back(row.columnText(0));
+            return std::nullopt;
+        }));
     EXPECT_EQ(paths, std::vector<std::string>{"a.mp4"});
     EXPECT_EQ(names(older), std::vector<std::string>{"Kept"});
 }
