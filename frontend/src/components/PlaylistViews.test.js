@@ -33,7 +33,14 @@ import Playlist from './Playlist.vue';
 const clip = (id, title) => new Video({ id, title, file_path: `${title}.mp4`, url: `http://x/${id}` });
 const LIBRARY = [clip(1, 'sea 10'), clip(2, 'hill'), clip(3, 'sea 9'), clip(4, 'sea 2')];
 const CATEGORIES = [
-    { id: 1, name: 'Place', tags: [{ id: 10, name: 'Beach' }, { id: 11, name: 'City' }] },
+    {
+        id: 1,
+        name: 'Place',
+        tags: [
+            { id: 10, name: 'Beach' },
+            { id: 11, name: 'City' },
+        ],
+    },
     { id: 2, name: 'Mood', tags: [{ id: 20, name: 'Calm' }] },
 ];
 
@@ -95,7 +102,10 @@ describe('saved views in the panel', () => {
         await mountPanel();
         await wrapper.find('.filter-toggle').trigger('click');
         await flushPromises();
-        await wrapper.findAll('.filter-chip').find((chip) => chip.text() === 'Beach').trigger('click');
+        await wrapper
+            .findAll('.filter-chip')
+            .find((chip) => chip.text() === 'Beach')
+            .trigger('click');
         await wrapper.find('.search-field input').setValue('sea');
         await wrapper.find('.sort-button').trigger('click');
         await wrapper.find('.sort-key-title').trigger('click');
@@ -135,11 +145,23 @@ describe('saved views in the panel', () => {
 
     it('choosing a view sets the filter, search and sort, and reports its list', async () => {
         vi.mocked(service.GetSavedViews).mockResolvedValue([
-            record(3, 'Calm seas', { tags: [{ category_id: 2, tag_ids: [20] }, { category_id: 1, tag_ids: [10] }], min_rating: 2 }, 'sea', {
-                key: 'title',
-                descending: true,
-                seed: 0,
-            }),
+            record(
+                3,
+                'Calm seas',
+                {
+                    tags: [
+                        { category_id: 2, tag_ids: [20] },
+                        { category_id: 1, tag_ids: [10] },
+                    ],
+                    min_rating: 2,
+                },
+                'sea',
+                {
+                    key: 'title',
+                    descending: true,
+                    seed: 0,
+                },
+            ),
         ]);
         await mountPanel();
         await openViews();
@@ -171,7 +193,11 @@ describe('saved views in the panel', () => {
             record(
                 5,
                 'Harbour trip',
-                { tags: [{ category_id: 1, tag_ids: [10, 12] }], min_rating: 0, tag_names: { 10: 'Beach', 12: 'Harbour' } },
+                {
+                    tags: [{ category_id: 1, tag_ids: [10, 12] }],
+                    min_rating: 0,
+                    tag_names: { 10: 'Beach', 12: 'Harbour' },
+                },
                 '',
                 { key: 'added', descending: false, seed: 0 },
             ),

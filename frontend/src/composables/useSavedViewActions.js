@@ -34,7 +34,8 @@ export function useSavedViewActions({ panelState, tagName }) {
         const trimmed = name.trim();
         if (problem) return refused(problem, trimmed);
         if (savedViews.value.some((view) => view.name === trimmed)) {
-            if (!(await confirmed('views.replaceConfirm', 'views.replaceTitle', 'views.replace', trimmed))) return false;
+            if (!(await confirmed('views.replaceConfirm', 'views.replaceTitle', 'views.replace', trimmed)))
+                return false;
         }
         try {
             await saveView(trimmed, viewTexts(panelState(), tagName));

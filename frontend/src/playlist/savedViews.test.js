@@ -10,7 +10,14 @@ import {
 } from './savedViews.js';
 
 const CATEGORIES = [
-    { id: 1, name: 'Place', tags: [{ id: 10, name: 'Beach' }, { id: 11, name: 'City' }] },
+    {
+        id: 1,
+        name: 'Place',
+        tags: [
+            { id: 10, name: 'Beach' },
+            { id: 11, name: 'City' },
+        ],
+    },
     { id: 2, name: 'Mood', tags: [{ id: 20, name: 'Calm' }] },
 ];
 const NAMES = { 10: 'Beach', 11: 'City', 20: 'Calm' };
@@ -18,15 +25,27 @@ const NAMES = { 10: 'Beach', 11: 'City', 20: 'Calm' };
 describe('a saved view written and read back', () => {
     it('keeps the filter as it stands, fields it does not know included, with its tags named', () => {
         const filter = {
-            tags: [{ category_id: 1, tag_ids: [10, 11] }, { category_id: 2, tag_ids: [20] }],
+            tags: [
+                { category_id: 1, tag_ids: [10, 11] },
+                { category_id: 2, tag_ids: [20] },
+            ],
             min_rating: 3,
             played: 'not_played',
             length_range: { longer_than: 60 },
         };
-        const texts = viewTexts({ filter, search: 'sea', sort: { key: 'title', descending: true, seed: 0 } }, (id) => NAMES[id]);
+        const texts = viewTexts(
+            { filter, search: 'sea', sort: { key: 'title', descending: true, seed: 0 } },
+            (id) => NAMES[id],
+        );
         expect(JSON.parse(texts.sortJson)).toEqual({ key: 'title', descending: true, seed: 0 });
         expect(texts.search).toBe('sea');
-        const view = parseView({ id: 4, name: 'Seaside', filter_json: texts.filterJson, search: 'sea', sort_json: texts.sortJson });
+        const view = parseView({
+            id: 4,
+            name: 'Seaside',
+            filter_json: texts.filterJson,
+            search: 'sea',
+            sort_json: texts.sortJson,
+        });
         expect(view).toEqual({
             id: 4,
             name: 'Seaside',
@@ -53,7 +72,11 @@ describe('a saved view written and read back', () => {
 
     it('keeps a shuffle seed, and writes a missing seed as 0', () => {
         const state = (sort) => JSON.parse(viewTexts({ filter: {}, search: '', sort }, () => undefined).sortJson);
-        expect(state({ key: 'random', descending: false, seed: 987654 })).toEqual({ key: 'random', descending: false, seed: 987654 });
+        expect(state({ key: 'random', descending: false, seed: 987654 })).toEqual({
+            key: 'random',
+            descending: false,
+            seed: 987654,
+        });
         expect(state({ key: 'added' })).toEqual({ key: 'added', descending: false, seed: 0 });
     });
 });
@@ -63,7 +86,11 @@ describe('a view that names a deleted tag', () => {
         id: 1,
         name: 'Trip',
         filter_json: JSON.stringify({
-            tags: [{ category_id: 1, tag_ids: [10, 12] }, { category_id: 2, tag_ids: [21] }, { category_id: 3, tag_ids: [30] }],
+            tags: [
+                { category_id: 1, tag_ids: [10, 12] },
+                { category_id: 2, tag_ids: [21] },
+                { category_id: 3, tag_ids: [30] },
+            ],
             min_rating: 2,
             tag_names: { 10: 'Beach', 12: 'Harbour', 21: 'Wild', 30: 'Old' },
         }),
@@ -82,7 +109,10 @@ describe('a view that names a deleted tag', () => {
     });
 
     it('counts a tag moved out of its category as gone from that term', () => {
-        const moved = [{ id: 1, tags: [{ id: 11, name: 'City' }] }, { id: 2, tags: [{ id: 10, name: 'Beach' }] }];
+        const moved = [
+            { id: 1, tags: [{ id: 11, name: 'City' }] },
+            { id: 2, tags: [{ id: 10, name: 'Beach' }] },
+        ];
         expect(liveFilter(view, moved).gone.map((entry) => entry.tagId)).toEqual([10, 12, 21, 30]);
     });
 
