@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/service/clip_trash_moves.h"
+#include "app/service/saved_view_texts.h"
 #include "media/clip_url.h"
 #include "store/bulk_edits.h"
 #include "store/categories.h"
@@ -237,6 +238,26 @@ std::string AppService::CheckResumeClips() { return readResumeClips(config_); }
 
 Error AppService::SetResumeClips(const std::string& choice) {
     return saveResumeClips(config_, choice);
+}
+
+// Named views of the playlist; their filter and sort are the page's JSON.
+Result<std::vector<SavedView>> AppService::GetSavedViews() { return savedViews(library_); }
+
+Result<SavedView> AppService::SaveView(const std::string& name, const std::string& filterJson,
+                                       const std::string& search, const std::string& sortJson) {
+    if (Error error = checkSavedViewTexts(filterJson, search, sortJson))
+        return Result<SavedView>::fail(*error);
+    return saveView(library_, name, filterJson, search, sortJson);
+}
+
+Error AppService::RenameView(int64_t viewId, const std::string& newName) {
+    return renameView(library_, viewId, newName);
+}
+
+Error AppService::DeleteView(int64_t viewId) { return deleteView(library_, viewId); }
+
+Error AppService::ReorderViews(const std::vector<int64_t>& viewIds) {
+    return reorderViews(library_, viewIds);
 }
 
 void AppService::scanNewVideos() {

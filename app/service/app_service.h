@@ -18,6 +18,7 @@
 #include "media/pictures/clip_previews.h"
 #include "store/library.h"
 #include "store/play_history.h"
+#include "store/saved_views.h"
 #include "store/videos.h"
 
 namespace tessel {
@@ -106,7 +107,14 @@ struct ServiceTasks {
     OPERATION(GetPlayMemory, Result<OptionalList<PlayMemory>>, ())                       \
     OPERATION(ClearPlayHistory, Error, ())                                               \
     OPERATION(CheckResumeClips, std::string, ())                                         \
-    OPERATION(SetResumeClips, Error, (const std::string& choice))
+    OPERATION(SetResumeClips, Error, (const std::string& choice))                        \
+    OPERATION(GetSavedViews, Result<std::vector<SavedView>>, ())                         \
+    OPERATION(SaveView, Result<SavedView>,                                               \
+              (const std::string& name, const std::string& filterJson,                   \
+               const std::string& search, const std::string& sortJson))                  \
+    OPERATION(RenameView, Error, (int64_t viewId, const std::string& newName))           \
+    OPERATION(DeleteView, Error, (int64_t viewId))                                       \
+    OPERATION(ReorderViews, Error, (const std::vector<int64_t>& viewIds))
 
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import ElementPlus from 'element-plus';
 import { defineComponent, h } from 'vue';
@@ -25,6 +25,7 @@ vi.mock('./api/appService.js', () => ({
     onBackendEvent: vi.fn(),
     CheckResumeClips: vi.fn(async () => 'longer_than_a_minute'),
     GetPlayMemory: vi.fn(async () => null),
+    GetSavedViews: vi.fn(async () => []),
 }));
 
 vi.mock('./api/desktopHooks.js', () => ({
@@ -67,17 +68,33 @@ vi.mock('./components/Player.vue', () => ({
 }));
 
 // The side panels stand in as shells that the tests make emit.
-const panelStub = vi.hoisted(() => async (name, props) => {
+const panelStub = vi.hoisted(() => async (name, props, exposed = {}) => {
     const { defineComponent: define, h: render } = await import('vue');
-    return { default: define({ name, props, setup: () => () => render('div', { class: `${name}-stub` }) }) };
+    return {
+        default: define({
+            name,
+            props,
+            setup: (_props, { expose }) => {
+                expose(exposed);
+                return () => render('div', { class: `${name}-stub` });
+            },
+        }),
+    };
 });
-vi.mock('./components/Playlist.vue', () => panelStub('Playlist', ['videos', 'currentVideo', 'playMode', 'selectedIds']));
+const chosenViews = vi.hoisted(() => []);
+vi.mock('./components/Playlist.vue', () =>
+    panelStub('Playlist', ['videos', 'currentVideo', 'playMode', 'selectedIds'], {
+        chooseView: (view) => chosenViews.push(view.name),
+        refreshList: () => {},
+    }),
+);
 vi.mock('./components/CategoryManage.vue', () => panelStub('CategoryManage', ['currentVideo']));
 
 import * as service from './api/appService.js';
 import { applyLanguage, currentLanguage } from './i18n/index.js';
 import App from './App.vue';
 import { resetPlaylistSort } from './stores/playlistSort.js';
+import { resetSavedViews } from './stores/savedViews.js';
 import ControlPanel from './components/ControlPanel.vue';
 import SettingsDialog from './components/SettingsDialog.vue';
 
@@ -896,6 +913,41 @@ describe('shortcut keys', () => {
             await escape();
             expect(bossShown()).toBe(true);
         });
+    });
+});
+
+describe('saved view keys', () => {
+    beforeEach(resetSavedViews);
+
+    it.each([
+        ['Alt+2 with the panel closed opens it without loading the library and chooses the second view', false, 'Digit2', ['Two']],
+        ['Alt+1 with the panel open chooses the first view', true, 'Digit1', ['One']],
+        ['Alt+3 with two views does nothing', false, 'Digit3', []],
+    ])('%s', async (_name, panelOpen, code, chosen) => {
+        vi.mocked(service.GetSavedViews).mockResolvedValue([
+            { id: 4, name: 'One', filter_json: '{}', search: '', sort_json: '{}' },
+            { id: 2, name: 'Two', filter_json: '{}', search: '', sort_json: '{}' },
+        ]);
+        chosenViews.length = 0;
+        await start();
+        if (panelOpen) {
+            bar().vm.$emit('toggle-playlist');
+            await flushPromises();
+        }
+        const loads = vi.mocked(service.GetVideoList).mock.calls.length;
+        const event = keyDown(document.body, { key: code.slice(-1), code, altKey: true });
+        await flushPromises();
+        expect(chosenViews).toEqual(chosen);
+        expect(playlist().exists()).toBe(panelOpen || chosen.length > 0);
+        expect(vi.mocked(service.GetVideoList).mock.calls.length).toBe(loads);
+        expect(event.defaultPrevented).toBe(true);
+        // In a text field the key is the field's.
+        const field = document.createElement('input');
+        document.body.append(field);
+        keyDown(field, { key: '1', code: 'Digit1', altKey: true });
+        await flushPromises();
+        expect(chosenViews).toEqual(chosen);
+        field.remove();
     });
 });
 

@@ -77,6 +77,13 @@ export const ClearPlayHistory = () => invoke('ClearPlayHistory');
 export const CheckResumeClips = () => invoke('CheckResumeClips');
 export const SetResumeClips = (choice) => invoke('SetResumeClips', choice);
 
+// Saved views of the playlist: a name for a filter, a search text and a sort.
+export const GetSavedViews = () => invoke('GetSavedViews');
+export const SaveView = (name, filterJson, search, sortJson) => invoke('SaveView', name, filterJson, search, sortJson);
+export const RenameView = (viewId, newName) => invoke('RenameView', viewId, newName);
+export const DeleteView = (viewId) => invoke('DeleteView', viewId);
+export const ReorderViews = (viewIds) => invoke('ReorderViews', viewIds);
+
 // Subscribes to an event that the back end emits; returns the unsubscribe function.
 export const onBackendEvent = (eventName, callback) => on(eventName, callback);
 

@@ -139,9 +139,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight and the eight on many clips besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight, the eight on many clips and the saved views' five besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(46);
+    expect(names).toHaveLength(51);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -169,6 +169,11 @@ it("offers exactly the 21 operations, the playlist view's three, the preview she
             'RemoveTagFromVideos',
             'MoveVideosToTrash',
             'RestoreVideosFromTrash',
+            'GetSavedViews',
+            'SaveView',
+            'RenameView',
+            'DeleteView',
+            'ReorderViews',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

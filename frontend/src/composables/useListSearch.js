@@ -61,9 +61,23 @@ export function useListSearch({ initialList, shownList, report }) {
         return true;
     }
 
+    // A text set together with a new list to search (a saved view's) is
+    // narrowed only when that list comes.
+    let setWithList = null;
+    function setSearchText(text) {
+        if (text === searchText.value) return;
+        setWithList = text;
+        searchText.value = text;
+    }
+
     // Each change of the text narrows at once; an input method composing a word
     // changes the text only when the word is taken.
     watch(searchText, (text) => {
+        if (text === setWithList) {
+            setWithList = null;
+            return;
+        }
+        setWithList = null;
         const narrowed = searchIndex.narrow(text);
         if (narrowed !== shownList()) reportNarrowed(narrowed);
     });
@@ -73,5 +87,5 @@ export function useListSearch({ initialList, shownList, report }) {
     // The list the search narrows: the filter's answer, or the whole library.
     const searchedList = () => searchIndex.list;
 
-    return { searchText, narrowList, takeShownList, searchedList };
+    return { searchText, setSearchText, narrowList, takeShownList, searchedList };
 }

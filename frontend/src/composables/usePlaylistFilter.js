@@ -5,6 +5,7 @@
 import { computed, onBeforeUnmount, ref, shallowRef } from 'vue';
 import { GetCategories, GetFilteredVideos, GetFilteredVideosByPlays } from '../api/appService.js';
 import { latestRequest } from '../api/latestRequest.js';
+import { selectionsFromTerms } from '../playlist/savedViews.js';
 import { buildFilterTerms, hasFilter as selectionsFilter, isTagSelected, toggleTag } from '../playlist/filterTerms.js';
 
 export function usePlaylistFilter(take) {
@@ -15,11 +16,14 @@ export function usePlaylistFilter(take) {
     const playedTerm = ref('');
     const hasFilter = computed(() => selectionsFilter(selectedTags.value, minRating.value) || playedTerm.value !== '');
 
+    // Whether the categories could be read.
     async function loadCategories() {
         try {
             filterCategories.value = await GetCategories();
+            return true;
         } catch (error) {
             console.error('Failed to fetch categories:', error);
+            return false;
         }
     }
 
@@ -57,7 +61,29 @@ export function usePlaylistFilter(take) {
         applyFilter();
     }
 
+    // The filter as a plain object, for a saved view. Fields of a view that
+    // this version does not know are kept as they came.
+    let otherFields = {};
+    function filterState() {
+        return {
+            ...otherFields,
+            tags: buildFilterTerms(selectedTags.value),
+            min_rating: minRating.value,
+            played: playedTerm.value,
+        };
+    }
+
+    // Sets the whole filter at once and asks for its list.
+    function setFilterState({ tags, min_rating: rating, played, ...others }) {
+        otherFields = others;
+        selectedTags.value = selectionsFromTerms(tags);
+        minRating.value = Number.isInteger(rating) && rating >= 0 && rating <= 5 ? rating : 0;
+        playedTerm.value = played === 'not_played' || played === 'played' ? played : '';
+        return applyFilter();
+    }
+
     function clearFilter() {
+        otherFields = {};
         selectedTags.value = new Map();
         minRating.value = 0;
         playedTerm.value = '';
@@ -82,5 +108,7 @@ export function usePlaylistFilter(take) {
         onPlayedClick,
         clearFilter,
         isSelected,
+        filterState,
+        setFilterState,
     };
 }

@@ -6,7 +6,7 @@
 // UI library is up no shortcut acts, and a focused slider (the stars) keeps
 // its arrow keys.
 import { onBeforeUnmount, onMounted } from 'vue';
-import { ratingOf, repeatsWhenHeld, shortcutFor } from '../keys/shortcutKeys.js';
+import { ratingOf, repeatsWhenHeld, savedViewOf, shortcutFor } from '../keys/shortcutKeys.js';
 
 function isTextEntry(target) {
     if (!target) return false;
@@ -24,9 +24,10 @@ function dialogOpen(target) {
 }
 
 // actions: action name → what it does; rate(stars) for the rating keys;
+// chooseView(n) for Alt+1..9;
 // available: action name → whether it applies now (a key that does not
 // apply is left to the page, as if it had no action).
-export function useShortcutKeys({ actions, rate, available = {}, showKeySheet, showBossScreen, toggleBossScreen }) {
+export function useShortcutKeys({ actions, rate, chooseView = () => {}, available = {}, showKeySheet, showBossScreen, toggleBossScreen }) {
     // The auto-repeats of an Escape that closed the key sheet belong to that
     // press: they do not open the boss screen.
     let escapeClosedSheet = false;
@@ -55,7 +56,9 @@ export function useShortcutKeys({ actions, rate, available = {}, showKeySheet, s
         event.stopPropagation();
         if (event.repeat && !repeatsWhenHeld(action)) return;
         const rating = ratingOf(action);
+        const view = savedViewOf(action);
         if (rating !== null) rate(rating);
+        else if (view !== null) chooseView(view);
         else actions[action]();
     }
 

@@ -28,7 +28,7 @@ describe('catalogue', () => {
         ]);
     });
 
-    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library, the play memory and the selection', () => {
+    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library, the play memory, the selection and the saved views', () => {
         expect(Object.keys(messages['zh-CN'])).toEqual([
             'control',
             'playlist',
@@ -42,8 +42,9 @@ describe('catalogue', () => {
             'library',
             'memory',
             'selection',
+            'views',
         ]);
-        expect(reference).toHaveLength(148);
+        expect(reference).toHaveLength(174);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -72,6 +73,11 @@ describe('catalogue', () => {
             ['selection.tagRemoved', ['count', 'name']],
             ['selection.trashed', ['count']],
             ['selection.restoreFailed', ['place']],
+            ['views.saved', ['name']],
+            ['views.nameTaken', ['name']],
+            ['views.replaceConfirm', ['name']],
+            ['views.deleteConfirm', ['name']],
+            ['views.tagsGone', ['name']],
         ]);
     });
 });

@@ -84,13 +84,28 @@ function ctrlShortcutFor(event) {
     return table[code] ?? null;
 }
 
+// With Alt held, the digits 1 to 9 choose the saved views in their order, by
+// the physical key (Alt may change the character a layout gives).
+function savedViewShortcutFor(event) {
+    if (event.ctrlKey || event.metaKey || event.shiftKey) return null;
+    const digit = event.code ? /^Digit([1-9])$/.exec(event.code)?.[1] : /^[1-9]$/.exec(String(event.key))?.[0];
+    return digit ? `view-${digit}` : null;
+}
+
+// The saved view (1 to 9) that an action chooses, or null for other actions.
+export function savedViewOf(action) {
+    const match = /^view-([1-9])$/.exec(action ?? '');
+    return match ? Number(match[1]) : null;
+}
+
 const isLatinName = (key) => typeof key === 'string' && /^[\x20-\x7e]$/.test(key);
 
 // The action a key-down asks for, or null. Presses with Ctrl, Alt or the
 // logo key belong to the system and the web view (copy, find, ...), but for
-// the few Ctrl keys above; Shift is allowed, as "?" needs it on most keyboards.
+// the few Ctrl keys above and Alt with a digit; Shift is allowed, as "?" needs it on most keyboards.
 export function shortcutFor(event) {
-    if (event.altKey || event.metaKey) return null;
+    if (event.altKey) return savedViewShortcutFor(event);
+    if (event.metaKey) return null;
     if (event.ctrlKey) return ctrlShortcutFor(event);
     if (event.shiftKey && BY_SHIFTED_KEY[event.key]) return BY_SHIFTED_KEY[event.key];
     const byKey = BY_KEY[event.key];
@@ -129,6 +144,7 @@ export const keySheetRows = [
     { keys: ['Ctrl+Shift+A'], text: 'selection.keyClear' },
     { keys: ['Ctrl+Z'], text: 'selection.keyUndo' },
     { keys: ['Delete'], text: 'selection.keyTrash' },
+    { keys: ['Alt+1 – 9'], text: 'views.keyChoose' },
     { keys: ['Esc'], text: 'keys.boss' },
     { keys: ['?', 'F1'], text: 'keys.sheet' },
     { keys: ['Ctrl+Q'], text: 'keys.quit' },

@@ -48,6 +48,17 @@ export function toggleSortDirection() {
     return saveSort({ ...playlistSort.value, descending: !playlistSort.value.descending });
 }
 
+// A saved view's order; an order this version does not know leaves the
+// current one. Returns the order now chosen.
+export function applySort(sort) {
+    if (!isSortKey(sort?.key)) return playlistSort.value;
+    const next = { key: sort.key, descending: Boolean(sort.descending), seed: Number(sort.seed) || 0 };
+    const current = playlistSort.value;
+    if (['key', 'descending', 'seed'].every((part) => next[part] === current[part])) return current;
+    saveSort(next);
+    return next;
+}
+
 async function saveSort(sort) {
     chosenHere = true;
     playlistSort.value = sort;
