@@ -7,6 +7,7 @@
 
 #include "app/bridge/service_registry.h"
 #include "app/service/clip_list_query.h"
+#include "app/service/duplicate_searches.h"
 #include "app/service/window_facilities.h"
 #include "app/service/record_json.h"
 #include "core/config.h"
@@ -40,6 +41,8 @@ struct ServiceTasks {
     // The same for a clip's preview sheet.
     std::function<ClipPreviewSheet(int64_t videoId, const std::string& filePath)>
         requestPreviews = {};
+    // The background search for clips whose files hold the same bytes.
+    DuplicateSearches* duplicateSearches = nullptr;
 };
 
 // The operations the interface calls under "AppService", one row each:
@@ -106,7 +109,13 @@ struct ServiceTasks {
     OPERATION(GetPlayMemory, Result<OptionalList<PlayMemory>>, ())                       \
     OPERATION(ClearPlayHistory, Error, ())                                               \
     OPERATION(CheckResumeClips, std::string, ())                                         \
-    OPERATION(SetResumeClips, Error, (const std::string& choice))
+    OPERATION(SetResumeClips, Error, (const std::string& choice))                        \
+    OPERATION(FindDuplicateVideos, Result<DuplicateFindings>, ())                        \
+    OPERATION(GetDuplicateVideos, Result<DuplicateFindings>, ())                         \
+    OPERATION(MergeVideoTags, Result<std::vector<int64_t>>,                              \
+              (int64_t keptId, const std::vector<int64_t>& videoIds))                    \
+    OPERATION(RemoveTagsFromVideo, Error,                                                \
+              (int64_t videoId, const std::vector<int64_t>& tagIds))
 
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.
@@ -124,6 +133,7 @@ class AppService {
 
   private:
     ClipUrlBuilder urlBuilder() const;
+    Result<DuplicateFindings> duplicateFindings(const DuplicateSearches::Findings& findings);
 
     Config& config_;
     Library& library_;
