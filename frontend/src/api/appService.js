@@ -77,6 +77,12 @@ export const ClearPlayHistory = () => invoke('ClearPlayHistory');
 export const CheckResumeClips = () => invoke('CheckResumeClips');
 export const SetResumeClips = (choice) => invoke('SetResumeClips', choice);
 
+// Clips whose files hold the same bytes, and the merge of their tags.
+export const FindDuplicateVideos = () => invoke('FindDuplicateVideos');
+export const GetDuplicateVideos = () => invoke('GetDuplicateVideos');
+export const MergeVideoTags = (keptId, videoIds) => invoke('MergeVideoTags', keptId, videoIds);
+export const RemoveTagsFromVideo = (videoId, tagIds) => invoke('RemoveTagsFromVideo', videoId, tagIds);
+
 // Subscribes to an event that the back end emits; returns the unsubscribe function.
 export const onBackendEvent = (eventName, callback) => on(eventName, callback);
 

@@ -48,6 +48,10 @@ describe('plain operations', () => {
         ['RemoveTagFromVideos', [[3, 4], 7], [3]],
         ['MoveVideosToTrash', [[3]], [3]],
         ['RestoreVideosFromTrash', [[3]], ''],
+        ['FindDuplicateVideos', [], { searching: true, groups: [], unreadable: [] }],
+        ['GetDuplicateVideos', [], { searching: false, groups: [], unreadable: [] }],
+        ['MergeVideoTags', [3, [3, 4]], [7]],
+        ['RemoveTagsFromVideo', [3, [7]], undefined],
     ];
     it.each(operations)('%s(%j) calls the operation once and passes its answer on', async (name, args, answer) => {
         const pending = pendingCall(answer);
@@ -139,9 +143,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight and the eight on many clips besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight, the eight on many clips and the duplicates' four besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(46);
+    expect(names).toHaveLength(50);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -169,6 +173,10 @@ it("offers exactly the 21 operations, the playlist view's three, the preview she
             'RemoveTagFromVideos',
             'MoveVideosToTrash',
             'RestoreVideosFromTrash',
+            'FindDuplicateVideos',
+            'GetDuplicateVideos',
+            'MergeVideoTags',
+            'RemoveTagsFromVideo',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

@@ -28,7 +28,7 @@ describe('catalogue', () => {
         ]);
     });
 
-    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library, the play memory and the selection', () => {
+    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library, the play memory, the selection and the duplicates', () => {
         expect(Object.keys(messages['zh-CN'])).toEqual([
             'control',
             'playlist',
@@ -42,8 +42,9 @@ describe('catalogue', () => {
             'library',
             'memory',
             'selection',
+            'duplicates',
         ]);
-        expect(reference).toHaveLength(148);
+        expect(reference).toHaveLength(157);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -72,6 +73,8 @@ describe('catalogue', () => {
             ['selection.tagRemoved', ['count', 'name']],
             ['selection.trashed', ['count']],
             ['selection.restoreFailed', ['place']],
+            ['duplicates.tagsMerged', ['count']],
+            ['duplicates.unreadable', ['count']],
         ]);
     });
 });

@@ -175,6 +175,17 @@ export const messages = {
             keyUndo: '撤销上一次批量更改',
             keyTrash: '将当前视频移到回收站',
         },
+        duplicates: {
+            title: '重复视频',
+            searching: '正在查找重复视频...',
+            empty: '没有发现重复视频',
+            keep: '保留',
+            trashOthers: '将其余移到回收站',
+            mergeTags: '将标签合并到保留的视频',
+            tagsMerged: '已将 {count} 个标签合并到保留的视频',
+            failed: '查找重复视频失败',
+            unreadable: '{count} 个文件无法读取',
+        },
     },
     'zh-TW': {
         control: {
@@ -349,6 +360,17 @@ export const messages = {
             keyClear: '清除選擇',
             keyUndo: '復原上一次批次變更',
             keyTrash: '將目前影片移到資源回收筒',
+        },
+        duplicates: {
+            title: '重複影片',
+            searching: '正在尋找重複影片...',
+            empty: '沒有發現重複影片',
+            keep: '保留',
+            trashOthers: '將其餘移到資源回收筒',
+            mergeTags: '將標籤合併到保留的影片',
+            tagsMerged: '已將 {count} 個標籤合併到保留的影片',
+            failed: '尋找重複影片失敗',
+            unreadable: '{count} 個檔案無法讀取',
         },
     },
     en: {
@@ -526,6 +548,17 @@ export const messages = {
             keyUndo: 'Undo the last change to many clips',
             keyTrash: 'Move the current clip to the Trash',
         },
+        duplicates: {
+            title: 'Duplicates',
+            searching: 'Looking for duplicates...',
+            empty: 'No duplicates found',
+            keep: 'Keep',
+            trashOthers: 'Move the others to the Trash',
+            mergeTags: 'Merge tags into the kept clip',
+            tagsMerged: 'Merged {count} tags into the kept clip',
+            failed: 'Failed to look for duplicates',
+            unreadable: '{count} files could not be read',
+        },
     },
     ja: {
         control: {
@@ -702,6 +735,17 @@ export const messages = {
             keyUndo: '複数の動画への最後の変更を元に戻す',
             keyTrash: '再生中の動画をゴミ箱に移動',
         },
+        duplicates: {
+            title: '重複',
+            searching: '重複を探しています...',
+            empty: '重複は見つかりませんでした',
+            keep: '残す',
+            trashOthers: 'ほかをゴミ箱に移動',
+            mergeTags: 'タグを残す動画にまとめる',
+            tagsMerged: '{count} 個のタグを残す動画にまとめました',
+            failed: '重複を探せませんでした',
+            unreadable: '{count} 個のファイルを読めませんでした',
+        },
     },
     ko: {
         control: {
@@ -877,6 +921,17 @@ export const messages = {
             keyClear: '선택 해제',
             keyUndo: '여러 동영상에 대한 마지막 변경 실행 취소',
             keyTrash: '현재 동영상을 휴지통으로 이동',
+        },
+        duplicates: {
+            title: '중복',
+            searching: '중복을 찾는 중...',
+            empty: '중복이 없습니다',
+            keep: '남기기',
+            trashOthers: '나머지를 휴지통으로 이동',
+            mergeTags: '태그를 남길 동영상에 합치기',
+            tagsMerged: '태그 {count}개를 남긴 동영상에 합쳤습니다',
+            failed: '중복을 찾지 못했습니다',
+            unreadable: '파일 {count}개를 읽을 수 없습니다',
         },
     },
 };
