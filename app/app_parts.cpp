@@ -63,6 +63,7 @@ void CurrentAppEvents::emit(const std::string& name, const nlohmann::json& datum
 AppParts::AppParts()
     : dataDir_(dataDirOrExit()),
       library_(dataDir_ + "/tessel.db"),
+      duplicates_(settings_, library_, events_),
       service_(settings_, library_, windows_,
                ServiceTasks{
                    [this] { startVideoServer(); }, [this] { startScan(); },
@@ -71,7 +72,8 @@ AppParts::AppParts()
                    },
                    [this](int64_t videoId, const std::string& filePath) {
                        return previews().request(videoId, filePath);
-                   }}) {
+                   },
+                   &duplicates_}) {
     loadSettingsOrExit(settings_, dataDir_);
     createTablesOrExit(library_);
 }
@@ -95,6 +97,7 @@ void AppParts::stop() {
         watch = std::move(watch_);
     }
     if (ClipPreviews* made = madePreviews_.load()) made->stop();
+    duplicates_.stop();
 }
 
 void AppParts::startVideoServer() {

@@ -79,6 +79,7 @@ class AppParts {
     std::once_flag previewsMade_;
     std::unique_ptr<ClipPreviews> previews_;
     std::atomic<ClipPreviews*> madePreviews_{nullptr};
+    DuplicateSearches duplicates_;
     AppService service_;
     std::mutex watchLock_;
     std::unique_ptr<FolderWatch> watch_;

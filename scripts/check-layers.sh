@@ -36,6 +36,7 @@ declare -A rooms=(
   [media/pictures]="media"
   [media/serving]="media media/pictures"
   [media/trash]="media"
+  [media/duplicates]="media media/scanning"
   [app/bridge]=""
   [app/service]="app/bridge"
   [app/page_channel]="app/bridge"

@@ -1,5 +1,6 @@
 #include "store/bulk_edits.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,7 @@ constexpr const char* kLinkTag =
     "INSERT OR IGNORE INTO video_tags (video_id, tag_id, added_at) "
     "SELECT id, ?, strftime('%s', 'now') FROM videos WHERE id = ?";
 constexpr const char* kUnlinkTag = "DELETE FROM video_tags WHERE tag_id = ? AND video_id = ?";
+constexpr const char* kTagsOfClip = "SELECT tag_id FROM video_tags WHERE video_id = ? ORDER BY tag_id";
 
 constexpr const char* kScoreOutOfRange = "quality score must be between 0 and 5";
 
@@ -128,6 +130,25 @@ Result<std::vector<int64_t>> changeLinks(Library& library, const char* linkSql,
     return Result<std::vector<int64_t>>::ok(std::move(changed));
 }
 
+// The tag ids one clip carries, in ascending order.
+Error tagsOf(Library::Connection& connection, int64_t videoId, std::vector<int64_t>& tagIds) {
+    auto prepared = connection.prepare(kTagsOfClip);
+    if (!prepared) return prepared.error;
+    Statement& tags = *prepared.value;
+    if (Error error = tags.bind({videoId})) return error;
+    while (true) {
+        switch (tags.step()) {
+            case Statement::Step::Row:
+                tagIds.push_back(tags.columnInt(0));
+                break;
+            case Statement::Step::Done:
+                return std::nullopt;
+            case Statement::Step::Failed:
+                return tags.errorText();
+        }
+    }
+}
+
 }  // namespace
 
 Result<std::vector<ClipValue>> rateVideos(Library& library, const std::vector<int64_t>& videoIds,
@@ -161,6 +182,41 @@ Result<std::vector<int64_t>> removeTagFromVideos(Library& library,
                                                  const std::vector<int64_t>& videoIds,
                                                  int64_t tagId) {
     return changeLinks(library, kUnlinkTag, videoIds, tagId);
+}
+
+Result<std::vector<int64_t>> mergeTagsInto(Library& library, int64_t keptId,
+                                           const std::vector<int64_t>& fromIds) {
+    std::vector<int64_t> added;
+    Error error = library.transaction([&](Library::Connection& connection) -> Error {
+        std::vector<int64_t> tagIds;
+        for (int64_t id : fromIds) {
+            if (id == keptId) continue;
+            if (Error failed = tagsOf(connection, id, tagIds)) return failed;
+        }
+        std::sort(tagIds.begin(), tagIds.end());
+        tagIds.erase(std::unique(tagIds.begin(), tagIds.end()), tagIds.end());
+        auto link = Repeated::prepare(connection, kLinkTag);
+        if (!link) return link.error;
+        for (int64_t tagId : tagIds) {
+            auto rows = link.value.run({tagId, keptId});
+            if (!rows) return rows.error;
+            if (rows.value > 0) added.push_back(tagId);
+        }
+        return std::nullopt;
+    });
+    if (error) return Result<std::vector<int64_t>>::fail(*error);
+    return Result<std::vector<int64_t>>::ok(std::move(added));
+}
+
+Error removeTagsFromVideo(Library& library, int64_t videoId, const std::vector<int64_t>& tagIds) {
+    return library.transaction([&](Library::Connection& connection) -> Error {
+        auto unlink = Repeated::prepare(connection, kUnlinkTag);
+        if (!unlink) return unlink.error;
+        for (int64_t tagId : tagIds) {
+            if (auto rows = unlink.value.run({tagId, videoId}); !rows) return rows.error;
+        }
+        return std::nullopt;
+    });
 }
 
 }  // namespace tessel

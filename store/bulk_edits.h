@@ -34,4 +34,11 @@ Result<std::vector<int64_t>> removeTagFromVideos(Library& library,
                                                  const std::vector<int64_t>& videoIds,
                                                  int64_t tagId);
 
+// Every tag that the clips `fromIds` carry, onto the clip `keptId` (one kept
+// of copies of the same file); answers the tags it did not carry before.
+Result<std::vector<int64_t>> mergeTagsInto(Library& library, int64_t keptId,
+                                           const std::vector<int64_t>& fromIds);
+// Takes the tags off one clip; undoes mergeTagsInto.
+Error removeTagsFromVideo(Library& library, int64_t videoId, const std::vector<int64_t>& tagIds);
+
 }  // namespace tessel

@@ -101,6 +101,62 @@ struct RecordFields<CategoryTagFilter> {
     };
 };
 
+// One clip of a group whose files hold the same bytes, with what tells
+// which copy to keep: its rating, how many tags it carries, when it came.
+struct DuplicateClip {
+    int64_t id = 0;
+    std::string title;
+    std::string file_path;
+    int64_t file_size = 0;
+    int64_t quality_score = 0;
+    int64_t tag_count = 0;
+    int64_t created_at = 0;
+};
+
+template <>
+struct RecordFields<DuplicateClip> {
+    static constexpr std::tuple list{
+        Field{"id", &DuplicateClip::id},
+        Field{"title", &DuplicateClip::title},
+        Field{"file_path", &DuplicateClip::file_path},
+        Field{"file_size", &DuplicateClip::file_size},
+        Field{"quality_score", &DuplicateClip::quality_score},
+        Field{"tag_count", &DuplicateClip::tag_count},
+        Field{"created_at", &DuplicateClip::created_at},
+    };
+};
+
+// Two or more playable clips whose files hold the same bytes.
+struct DuplicateGroup {
+    int64_t file_size = 0;
+    std::vector<DuplicateClip> clips;
+};
+
+template <>
+struct RecordFields<DuplicateGroup> {
+    static constexpr std::tuple list{
+        Field{"file_size", &DuplicateGroup::file_size},
+        Field{"clips", &DuplicateGroup::clips},
+    };
+};
+
+// What the last search for duplicates found, and whether one runs now.
+// `unreadable` names the clip files it could not read.
+struct DuplicateFindings {
+    bool searching = false;
+    std::vector<DuplicateGroup> groups;
+    std::vector<std::string> unreadable;
+};
+
+template <>
+struct RecordFields<DuplicateFindings> {
+    static constexpr std::tuple list{
+        Field{"searching", &DuplicateFindings::searching},
+        Field{"groups", &DuplicateFindings::groups},
+        Field{"unreadable", &DuplicateFindings::unreadable},
+    };
+};
+
 // A list result: absent (null on the bridge) when no row came, otherwise
 // one or more records.
 template <class T>

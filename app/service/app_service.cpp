@@ -8,6 +8,7 @@
 #include "media/clip_url.h"
 #include "store/bulk_edits.h"
 #include "store/categories.h"
+#include "store/duplicate_clips.h"
 #include "store/videos.h"
 
 namespace tessel {
@@ -258,6 +259,44 @@ Error AppService::DeleteView(int64_t viewId) { return deleteView(library_, viewI
 
 Error AppService::ReorderViews(const std::vector<int64_t>& viewIds) {
     return reorderViews(library_, viewIds);
+}
+
+// Clips whose files hold the same bytes: the search runs in the background
+// and "duplicates-found" tells when it is done; until then the groups of
+// the search before it are answered, with `searching` set.
+Result<DuplicateFindings> AppService::FindDuplicateVideos() {
+    if (!tasks_.duplicateSearches) {
+        return Result<DuplicateFindings>::fail("the duplicate search is not available");
+    }
+    return duplicateFindings(tasks_.duplicateSearches->start());
+}
+
+Result<DuplicateFindings> AppService::GetDuplicateVideos() {
+    if (!tasks_.duplicateSearches) {
+        return Result<DuplicateFindings>::fail("the duplicate search is not available");
+    }
+    return duplicateFindings(tasks_.duplicateSearches->findings());
+}
+
+// The clips of each group as they are now: a clip moved to the Trash since
+// the search has left its group.
+Result<DuplicateFindings> AppService::duplicateFindings(
+    const DuplicateSearches::Findings& findings) {
+    if (findings.error) return Result<DuplicateFindings>::fail(*findings.error);
+    auto groups = readDuplicateGroups(library_, findings.groups);
+    if (!groups) return Result<DuplicateFindings>::fail(*groups.error);
+    return Result<DuplicateFindings>::ok(
+        DuplicateFindings{findings.searching, std::move(groups.value), findings.unreadable});
+}
+
+// Answers the tags the kept clip gained, which RemoveTagsFromVideo takes off.
+Result<std::vector<int64_t>> AppService::MergeVideoTags(int64_t keptId,
+                                                        const std::vector<int64_t>& videoIds) {
+    return mergeTagsInto(library_, keptId, videoIds);
+}
+
+Error AppService::RemoveTagsFromVideo(int64_t videoId, const std::vector<int64_t>& tagIds) {
+    return removeTagsFromVideo(library_, videoId, tagIds);
 }
 
 void AppService::scanNewVideos() {

@@ -7,6 +7,7 @@
 
 #include "app/bridge/service_registry.h"
 #include "app/service/clip_list_query.h"
+#include "app/service/duplicate_searches.h"
 #include "app/service/window_facilities.h"
 #include "app/service/record_json.h"
 #include "core/config.h"
@@ -41,6 +42,8 @@ struct ServiceTasks {
     // The same for a clip's preview sheet.
     std::function<ClipPreviewSheet(int64_t videoId, const std::string& filePath)>
         requestPreviews = {};
+    // The background search for clips whose files hold the same bytes.
+    DuplicateSearches* duplicateSearches = nullptr;
 };
 
 // The operations the interface calls under "AppService", one row each:
@@ -114,7 +117,13 @@ struct ServiceTasks {
                const std::string& search, const std::string& sortJson))                  \
     OPERATION(RenameView, Error, (int64_t viewId, const std::string& newName))           \
     OPERATION(DeleteView, Error, (int64_t viewId))                                       \
-    OPERATION(ReorderViews, Error, (const std::vector<int64_t>& viewIds))
+    OPERATION(ReorderViews, Error, (const std::vector<int64_t>& viewIds))                \
+    OPERATION(FindDuplicateVideos, Result<DuplicateFindings>, ())                        \
+    OPERATION(GetDuplicateVideos, Result<DuplicateFindings>, ())                         \
+    OPERATION(MergeVideoTags, Result<std::vector<int64_t>>,                              \
+              (int64_t keptId, const std::vector<int64_t>& videoIds))                    \
+    OPERATION(RemoveTagsFromVideo, Error,                                                \
+              (int64_t videoId, const std::vector<int64_t>& tagIds))
 
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.
@@ -132,6 +141,7 @@ class AppService {
 
   private:
     ClipUrlBuilder urlBuilder() const;
+    Result<DuplicateFindings> duplicateFindings(const DuplicateSearches::Findings& findings);
 
     Config& config_;
     Library& library_;

@@ -83,6 +83,11 @@ export const SaveView = (name, filterJson, search, sortJson) => invoke('SaveView
 export const RenameView = (viewId, newName) => invoke('RenameView', viewId, newName);
 export const DeleteView = (viewId) => invoke('DeleteView', viewId);
 export const ReorderViews = (viewIds) => invoke('ReorderViews', viewIds);
+// Clips whose files hold the same bytes, and the merge of their tags.
+export const FindDuplicateVideos = () => invoke('FindDuplicateVideos');
+export const GetDuplicateVideos = () => invoke('GetDuplicateVideos');
+export const MergeVideoTags = (keptId, videoIds) => invoke('MergeVideoTags', keptId, videoIds);
+export const RemoveTagsFromVideo = (videoId, tagIds) => invoke('RemoveTagsFromVideo', videoId, tagIds);
 
 // Subscribes to an event that the back end emits; returns the unsubscribe function.
 export const onBackendEvent = (eventName, callback) => on(eventName, callback);

@@ -48,6 +48,10 @@ describe('plain operations', () => {
         ['RemoveTagFromVideos', [[3, 4], 7], [3]],
         ['MoveVideosToTrash', [[3]], [3]],
         ['RestoreVideosFromTrash', [[3]], ''],
+        ['FindDuplicateVideos', [], { searching: true, groups: [], unreadable: [] }],
+        ['GetDuplicateVideos', [], { searching: false, groups: [], unreadable: [] }],
+        ['MergeVideoTags', [3, [3, 4]], [7]],
+        ['RemoveTagsFromVideo', [3, [7]], undefined],
     ];
     it.each(operations)('%s(%j) calls the operation once and passes its answer on', async (name, args, answer) => {
         const pending = pendingCall(answer);
@@ -139,9 +143,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight, the eight on many clips and the saved views' five besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight, the eight on many clips, the saved views' five and the duplicates' four besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(51);
+    expect(names).toHaveLength(55);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -174,6 +178,10 @@ it("offers exactly the 21 operations, the playlist view's three, the preview she
             'RenameView',
             'DeleteView',
             'ReorderViews',
+            'FindDuplicateVideos',
+            'GetDuplicateVideos',
+            'MergeVideoTags',
+            'RemoveTagsFromVideo',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

@@ -8,9 +8,11 @@ import { h } from 'vue';
 import { ElMessage, ElMessageBox } from 'element-plus';
 import {
     AddTagToVideos,
+    MergeVideoTags,
     MoveVideosToTrash,
     RateVideos,
     RemoveTagFromVideos,
+    RemoveTagsFromVideo,
     RestoreVideoPortraits,
     RestoreVideoRatings,
     RestoreVideosFromTrash,
@@ -137,6 +139,23 @@ export function useBulkActions({ videoList, plainList }) {
     const addTag = (videos, tag) => changeTag(videos, tag, true);
     const removeTag = (videos, tag) => changeTag(videos, tag, false);
 
+    // The tags of copies of one file onto the copy kept; answers how many
+    // it gained.
+    async function mergeTags(kept, others) {
+        let gained;
+        try {
+            gained = (await MergeVideoTags(kept.id, others.map((video) => video.id))) ?? [];
+        } catch (error) {
+            failed(error);
+            return 0;
+        }
+        remember(translate('duplicates.tagsMerged', { count: gained.length }), async () => {
+            await RemoveTagsFromVideo(kept.id, gained);
+            ElMessage.success(translate('selection.undone'));
+        });
+        return gained.length;
+    }
+
     async function confirmTrash(count) {
         try {
             await ElMessageBox.confirm(translate('selection.trashConfirm', { count }), translate('selection.trashTitle'), {
@@ -173,5 +192,14 @@ export function useBulkActions({ videoList, plainList }) {
         return true;
     }
 
-    return { rate, setPortrait, addTag, removeTag, moveToTrash, undoLast, hasUndo: () => lastChange !== null };
+    return {
+        rate,
+        setPortrait,
+        addTag,
+        removeTag,
+        mergeTags,
+        moveToTrash,
+        undoLast,
+        hasUndo: () => lastChange !== null,
+    };
 }

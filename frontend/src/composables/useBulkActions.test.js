@@ -5,9 +5,11 @@ import { ref, toRaw } from 'vue';
 
 vi.mock('../api/appService.js', () => ({
     AddTagToVideos: vi.fn(),
+    MergeVideoTags: vi.fn(),
     MoveVideosToTrash: vi.fn(),
     RateVideos: vi.fn(),
     RemoveTagFromVideos: vi.fn(),
+    RemoveTagsFromVideo: vi.fn(),
     RestoreVideoPortraits: vi.fn(),
     RestoreVideoRatings: vi.fn(),
     RestoreVideosFromTrash: vi.fn(),
@@ -83,6 +85,15 @@ describe('each action and its undo', () => {
             { AddTagToVideos: [[1, 3], 7] },
             null,
             'Tag "calm" removed from 2 clips',
+        ],
+        [
+            "merge the copies' tags into the kept clip",
+            () => bulk.mergeTags(clip(2), [clip(1), clip(3)]),
+            { MergeVideoTags: [2, [1, 3]] },
+            [7, 9],
+            { RemoveTagsFromVideo: [2, [7, 9]] },
+            null,
+            'Merged 2 tags into the kept clip',
         ],
     ])('%s', async (_name, act, calls, answer, undoCalls, field, toastText) => {
         const [operation] = Object.keys(calls);

@@ -28,7 +28,7 @@ describe('catalogue', () => {
         ]);
     });
 
-    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library, the play memory, the selection and the saved views', () => {
+    it('has the seven namespaces in order, then the empty player, the key sheet, the watched library, the play memory, the selection, the saved views and the duplicates', () => {
         expect(Object.keys(messages['zh-CN'])).toEqual([
             'control',
             'playlist',
@@ -43,8 +43,9 @@ describe('catalogue', () => {
             'memory',
             'selection',
             'views',
+            'duplicates',
         ]);
-        expect(reference).toHaveLength(174);
+        expect(reference).toHaveLength(183);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -78,6 +79,8 @@ describe('catalogue', () => {
             ['views.replaceConfirm', ['name']],
             ['views.deleteConfirm', ['name']],
             ['views.tagsGone', ['name']],
+            ['duplicates.tagsMerged', ['count']],
+            ['duplicates.unreadable', ['count']],
         ]);
     });
 });

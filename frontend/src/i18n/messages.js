@@ -203,6 +203,17 @@ export const messages = {
             tagsGone: '视图「{name}」中有已删除的标签，已忽略',
             keyChoose: '选择第 1–9 个保存的视图',
         },
+        duplicates: {
+            title: '重复视频',
+            searching: '正在查找重复视频...',
+            empty: '没有发现重复视频',
+            keep: '保留',
+            trashOthers: '将其余移到回收站',
+            mergeTags: '将标签合并到保留的视频',
+            tagsMerged: '已将 {count} 个标签合并到保留的视频',
+            failed: '查找重复视频失败',
+            unreadable: '{count} 个文件无法读取',
+        },
     },
     'zh-TW': {
         control: {
@@ -405,6 +416,17 @@ export const messages = {
             tagGone: '此標籤已刪除',
             tagsGone: '檢視「{name}」中有已刪除的標籤，已忽略',
             keyChoose: '選擇第 1–9 個儲存的檢視',
+        },
+        duplicates: {
+            title: '重複影片',
+            searching: '正在尋找重複影片...',
+            empty: '沒有發現重複影片',
+            keep: '保留',
+            trashOthers: '將其餘移到資源回收筒',
+            mergeTags: '將標籤合併到保留的影片',
+            tagsMerged: '已將 {count} 個標籤合併到保留的影片',
+            failed: '尋找重複影片失敗',
+            unreadable: '{count} 個檔案無法讀取',
         },
     },
     en: {
@@ -610,6 +632,17 @@ export const messages = {
             tagsGone: 'View "{name}" names deleted tags; they are ignored',
             keyChoose: 'Choose saved view 1 to 9',
         },
+        duplicates: {
+            title: 'Duplicates',
+            searching: 'Looking for duplicates...',
+            empty: 'No duplicates found',
+            keep: 'Keep',
+            trashOthers: 'Move the others to the Trash',
+            mergeTags: 'Merge tags into the kept clip',
+            tagsMerged: 'Merged {count} tags into the kept clip',
+            failed: 'Failed to look for duplicates',
+            unreadable: '{count} files could not be read',
+        },
     },
     ja: {
         control: {
@@ -814,6 +847,17 @@ export const messages = {
             tagsGone: 'ビュー「{name}」の削除されたタグは無視されます',
             keyChoose: '保存したビュー1〜9を選ぶ',
         },
+        duplicates: {
+            title: '重複',
+            searching: '重複を探しています...',
+            empty: '重複は見つかりませんでした',
+            keep: '残す',
+            trashOthers: 'ほかをゴミ箱に移動',
+            mergeTags: 'タグを残す動画にまとめる',
+            tagsMerged: '{count} 個のタグを残す動画にまとめました',
+            failed: '重複を探せませんでした',
+            unreadable: '{count} 個のファイルを読めませんでした',
+        },
     },
     ko: {
         control: {
@@ -1017,6 +1061,17 @@ export const messages = {
             tagGone: '삭제된 태그입니다',
             tagsGone: '보기 "{name}"의 삭제된 태그는 무시됩니다',
             keyChoose: '저장된 보기 1~9 선택',
+        },
+        duplicates: {
+            title: '중복',
+            searching: '중복을 찾는 중...',
+            empty: '중복이 없습니다',
+            keep: '남기기',
+            trashOthers: '나머지를 휴지통으로 이동',
+            mergeTags: '태그를 남길 동영상에 합치기',
+            tagsMerged: '태그 {count}개를 남긴 동영상에 합쳤습니다',
+            failed: '중복을 찾지 못했습니다',
+            unreadable: '파일 {count}개를 읽을 수 없습니다',
         },
     },
 };
