@@ -239,6 +239,14 @@ Error AppService::SetResumeClips(const std::string& choice) {
     return saveResumeClips(config_, choice);
 }
 
+// Each playable clip's length, size, file date and plays, for the page's sorts.
+Result<ClipSortFacts> AppService::GetClipFacts() { return getClipSortFacts(library_); }
+
+// The filter with every term the panel offers, as one record.
+ClipListQuery AppService::GetVideosMatching(const ClipFilter& filter) {
+    return ClipListQuery{&library_, clipFilterQuery(filter), urlBuilder()};
+}
+
 void AppService::scanNewVideos() {
     if (tasks_.scanNewVideos) tasks_.scanNewVideos();
 }

@@ -16,6 +16,7 @@
 #include "core/resume_setting.h"
 #include "media/pictures/clip_pictures.h"
 #include "media/pictures/clip_previews.h"
+#include "store/clip_sort_facts.h"
 #include "store/library.h"
 #include "store/play_history.h"
 #include "store/videos.h"
@@ -106,7 +107,9 @@ struct ServiceTasks {
     OPERATION(GetPlayMemory, Result<OptionalList<PlayMemory>>, ())                       \
     OPERATION(ClearPlayHistory, Error, ())                                               \
     OPERATION(CheckResumeClips, std::string, ())                                         \
-    OPERATION(SetResumeClips, Error, (const std::string& choice))
+    OPERATION(SetResumeClips, Error, (const std::string& choice))                        \
+    OPERATION(GetClipFacts, Result<ClipSortFacts>, ())                                   \
+    OPERATION(GetVideosMatching, ClipListQuery, (const ClipFilter& filter))
 
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.
