@@ -77,6 +77,10 @@ export const ClearPlayHistory = () => invoke('ClearPlayHistory');
 export const CheckResumeClips = () => invoke('CheckResumeClips');
 export const SetResumeClips = (choice) => invoke('SetResumeClips', choice);
 
+// What the sorts and the filter's further terms read.
+export const GetClipFacts = () => invoke('GetClipFacts');
+export const GetVideosMatching = (filter) => invokeList('GetVideosMatching', Video, filter);
+
 // Subscribes to an event that the back end emits; returns the unsubscribe function.
 export const onBackendEvent = (eventName, callback) => on(eventName, callback);
 

@@ -48,6 +48,11 @@ describe('plain operations', () => {
         ['RemoveTagFromVideos', [[3, 4], 7], [3]],
         ['MoveVideosToTrash', [[3]], [3]],
         ['RestoreVideosFromTrash', [[3]], ''],
+        [
+            'GetClipFacts',
+            [],
+            { id: [3], duration: [0], file_size: [9], file_date: [0], play_count: [2], last_played: [7] },
+        ],
     ];
     it.each(operations)('%s(%j) calls the operation once and passes its answer on', async (name, args, answer) => {
         const pending = pendingCall(answer);
@@ -64,6 +69,7 @@ describe('list operations', () => {
     const operations = [
         ['GetVideoList', [], Video, [{ id: 1, title: 'a' }, { id: 2 }]],
         ['GetFilteredVideos', [[{ category_id: 1, tag_ids: [2, 3] }], 3], Video, [{ id: 5 }]],
+        ['GetVideosMatching', [{ unrated: true, shorter_than: 90 }], Video, [{ id: 5 }]],
         ['GetCategories', [], Category, [{ id: 1, name: 'Mood', tags: null }]],
         [
             'GetVideoTags',
@@ -139,9 +145,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight and the eight on many clips besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight, the eight on many clips, the clip facts and the whole filter besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(46);
+    expect(names).toHaveLength(48);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -169,6 +175,8 @@ it("offers exactly the 21 operations, the playlist view's three, the preview she
             'RemoveTagFromVideos',
             'MoveVideosToTrash',
             'RestoreVideosFromTrash',
+            'GetClipFacts',
+            'GetVideosMatching',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

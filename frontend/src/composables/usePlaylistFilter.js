@@ -1,11 +1,28 @@
-// The playlist's filter: tags per category, a minimum rating and whether
-// clips were played ("not_played", "played" or none). The panel
-// never filters by itself: each change asks the service, and only the answer
-// to the latest request is handed to `take`.
+// The playlist's filter: tags per category, a minimum rating, whether clips
+// were played ("not_played", "played" or none), and the further terms (a
+// maximum rating, unrated, no tags, a length range, tags to leave out). The
+// panel never filters by itself: each change asks the service, and only the
+// answer to the latest request is handed to `take`. The whole filter is one
+// plain object (`filterState`, see playlist/filterTerms.js); `setFilterState`
+// puts one in place.
 import { computed, onBeforeUnmount, ref, shallowRef } from 'vue';
-import { GetCategories, GetFilteredVideos, GetFilteredVideosByPlays } from '../api/appService.js';
+import { GetCategories, GetFilteredVideos, GetFilteredVideosByPlays, GetVideosMatching } from '../api/appService.js';
 import { latestRequest } from '../api/latestRequest.js';
-import { buildFilterTerms, hasFilter as selectionsFilter, isTagSelected, toggleTag } from '../playlist/filterTerms.js';
+import {
+    buildFilterTerms,
+    clipFilterOf,
+    emptyFilterState,
+    isTagSelected,
+    normalFilterState,
+    selectionsOf,
+    stateHasFilter,
+    toggleTag,
+    usesFurtherTerms,
+    withoutTerm,
+} from '../playlist/filterTerms.js';
+
+const FURTHER_TERMS = ['maxRating', 'unrated', 'noTags', 'longerThan', 'shorterThan', 'withoutTagIds'];
+const furtherOf = (state) => Object.fromEntries(FURTHER_TERMS.map((name) => [name, state[name]]));
 
 export function usePlaylistFilter(take) {
     const showFilter = ref(false);
@@ -13,7 +30,17 @@ export function usePlaylistFilter(take) {
     const selectedTags = shallowRef(new Map());
     const minRating = ref(0);
     const playedTerm = ref('');
-    const hasFilter = computed(() => selectionsFilter(selectedTags.value, minRating.value) || playedTerm.value !== '');
+    const furtherTerms = shallowRef(furtherOf(emptyFilterState()));
+
+    const filterState = computed(() =>
+        normalFilterState({
+            ...furtherTerms.value,
+            tags: buildFilterTerms(selectedTags.value),
+            minRating: minRating.value,
+            played: playedTerm.value,
+        }),
+    );
+    const hasFilter = computed(() => stateHasFilter(filterState.value));
 
     async function loadCategories() {
         try {
@@ -33,6 +60,8 @@ export function usePlaylistFilter(take) {
     const filterRequests = latestRequest();
 
     function filteredVideos() {
+        const state = filterState.value;
+        if (usesFurtherTerms(state)) return GetVideosMatching(clipFilterOf(state));
         const terms = buildFilterTerms(selectedTags.value);
         if (playedTerm.value === '') return GetFilteredVideos(terms, minRating.value);
         return GetFilteredVideosByPlays(terms, minRating.value, playedTerm.value);
@@ -57,12 +86,29 @@ export function usePlaylistFilter(take) {
         applyFilter();
     }
 
-    function clearFilter() {
-        selectedTags.value = new Map();
-        minRating.value = 0;
-        playedTerm.value = '';
+    // One further term set to `value` (see filterTerms.js for each one's values).
+    function setFurtherTerm(name, value) {
+        const next = normalFilterState({ ...filterState.value, [name]: value });
+        furtherTerms.value = furtherOf(next);
         applyFilter();
     }
+
+    // A chip's click: its term goes.
+    function removeTerm(term) {
+        furtherTerms.value = furtherOf(withoutTerm(filterState.value, term));
+        applyFilter();
+    }
+
+    function setFilterState(state) {
+        const next = normalFilterState(state);
+        selectedTags.value = selectionsOf(next);
+        minRating.value = next.minRating;
+        playedTerm.value = next.played;
+        furtherTerms.value = furtherOf(next);
+        return applyFilter();
+    }
+
+    const clearFilter = () => setFilterState(emptyFilterState());
 
     const isSelected = (categoryId, tagId) => isTagSelected(selectedTags.value, categoryId, tagId);
 
@@ -73,6 +119,8 @@ export function usePlaylistFilter(take) {
         filterCategories,
         minRating,
         playedTerm,
+        furtherTerms,
+        filterState,
         hasFilter,
         loadCategories,
         toggleFilterSection,
@@ -80,6 +128,9 @@ export function usePlaylistFilter(take) {
         onRatingChange: applyFilter,
         refreshList: applyFilter,
         onPlayedClick,
+        setFurtherTerm,
+        removeTerm,
+        setFilterState,
         clearFilter,
         isSelected,
     };

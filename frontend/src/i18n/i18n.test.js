@@ -43,7 +43,7 @@ describe('catalogue', () => {
             'memory',
             'selection',
         ]);
-        expect(reference).toHaveLength(148);
+        expect(reference).toHaveLength(165);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -59,6 +59,10 @@ describe('catalogue', () => {
     it('takes parameters in these keys only', () => {
         const withParameters = reference.filter(([, text]) => placeholders(text).length > 0);
         expect(withParameters.map(([key, text]) => [key, placeholders(text)])).toEqual([
+            ['playlist.maxRatingChip', ['rating']],
+            ['playlist.longerThanChip', ['length']],
+            ['playlist.shorterThanChip', ['length']],
+            ['playlist.withoutChip', ['tag']],
             ['category.deleteConfirm', ['name']],
             ['category.deleteTagConfirm', ['name']],
             ['settings.portChanged', ['port']],
