@@ -91,6 +91,9 @@ console.log(`longest frame while typing: ${r.longestFrame.toFixed(1)} ms; "${r.w
 ' "$work/search.json"
 echo "load average after: $(uptime)"
 
+# Changing the sort key over 100,000 clips against the bare list's repaint.
+bash "$here/sort.sh" "$BUILD_DIR"
+
 # The pictures view against the titles view, same run.
 bash "$here/pictures.sh" "$BUILD_DIR"
 
