@@ -10,8 +10,9 @@ constexpr const char* kSortSection = "playlist_sort";
 constexpr long long kLargestSeed = 2147483647;
 
 // "added" is the library's own order: the order clips were added in.
-constexpr std::array<std::string_view, 5> kSortKeys = {"added", "title", "path", "rating",
-                                                       "random"};
+constexpr std::array<std::string_view, 10> kSortKeys = {
+    "added", "title",       "path",      "length", "size", "rating",
+    "plays", "last_played", "file_date", "random"};
 
 }  // namespace
 

@@ -157,6 +157,36 @@ struct RecordFields<DuplicateFindings> {
     };
 };
 
+// A whole clip filter, as one record: the terms of GetFilteredVideos and the
+// played term, and the terms beside them. Every term narrows (AND); a field
+// left 0, false or empty adds none.
+struct ClipFilter {
+    std::vector<CategoryTagFilter> terms;
+    int64_t min_rating = 0;
+    int64_t max_rating = 0;  // 1 to 4 narrows; 0 or 5 and above add no term
+    bool unrated = false;    // rating 0
+    bool no_tags = false;    // carries no tag at all
+    int64_t longer_than = 0;   // whole seconds; clips of unknown length never match
+    int64_t shorter_than = 0;  // likewise
+    std::vector<int64_t> without_tag_ids;  // carries none of these
+    std::string played;                    // "not_played", "played", or any
+};
+
+template <>
+struct RecordFields<ClipFilter> {
+    static constexpr std::tuple list{
+        Field{"terms", &ClipFilter::terms},
+        Field{"min_rating", &ClipFilter::min_rating},
+        Field{"max_rating", &ClipFilter::max_rating},
+        Field{"unrated", &ClipFilter::unrated},
+        Field{"no_tags", &ClipFilter::no_tags},
+        Field{"longer_than", &ClipFilter::longer_than},
+        Field{"shorter_than", &ClipFilter::shorter_than},
+        Field{"without_tag_ids", &ClipFilter::without_tag_ids},
+        Field{"played", &ClipFilter::played},
+    };
+};
+
 // A list result: absent (null on the bridge) when no row came, otherwise
 // one or more records.
 template <class T>

@@ -54,20 +54,22 @@ Error readVideo(const Statement& row, const ClipUrlBuilder& urlFor, Video& video
 
 }  // namespace
 
-ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters,
-                                   int64_t minRating, PlayedTerm played) {
-    ComposedQuery query;
+namespace {
+
+// The conditions of the filter query, after "WHERE", and their values.
+std::string filteredConditions(const std::vector<CategoryTagFilter>& filters, int64_t minRating,
+                               PlayedTerm played, std::vector<SqlValue>& args) {
     std::string conditions = "v.can_play = 1";
     if (minRating > 0) {
         conditions += " AND v.quality_score >= ?";
-        query.args.emplace_back(minRating);
+        args.emplace_back(minRating);
     }
     for (const CategoryTagFilter& term : filters) {
         if (term.tag_ids.empty()) continue;
         std::string marks;
         for (size_t i = 0; i < term.tag_ids.size(); ++i) {
             marks += i == 0 ? "?" : ",?";
-            query.args.emplace_back(term.tag_ids[i]);
+            args.emplace_back(term.tag_ids[i]);
         }
         conditions += " AND ";
         conditions += kTermConditionHead;
@@ -78,7 +80,42 @@ ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters
     }
     if (played == PlayedTerm::NotPlayedYet) conditions += " AND v.last_played_time IS NULL";
     if (played == PlayedTerm::Played) conditions += " AND v.last_played_time IS NOT NULL";
-    query.sql = kFilteredQueryHead + conditions + kFilteredQueryTail;
+    return conditions;
+}
+
+// A rating of NULL counts as 0, as the records read it.
+constexpr const char* kAtMostRating = " AND COALESCE(v.quality_score, 0) <= ?";
+constexpr const char* kUnrated = " AND COALESCE(v.quality_score, 0) = 0";
+// Only links to tags that still exist count, as GetVideoTags shows them.
+constexpr const char* kNoTags =
+    " AND NOT EXISTS (SELECT 1 FROM video_tags nt INNER JOIN tags t ON t.id = nt.tag_id "
+    "WHERE nt.video_id = v.id)";
+constexpr const char* kWithoutTagsHead =
+    " AND NOT EXISTS (SELECT 1 FROM video_tags wt WHERE wt.video_id = v.id AND wt.tag_id IN (";
+// A length of NULL or 0 is not known yet: such a clip is in no length range.
+constexpr const char* kLengthKnown = " AND v.duration > 0";
+constexpr const char* kLongerThan = " AND v.duration > ?";
+constexpr const char* kShorterThan = " AND v.duration < ?";
+
+PlayedTerm playedTermNamed(const std::string& played) {
+    if (played == "not_played") return PlayedTerm::NotPlayedYet;
+    if (played == "played") return PlayedTerm::Played;
+    return PlayedTerm::Any;
+}
+
+bool narrowsFurther(const ClipFilter& filter) {
+    return (filter.max_rating > 0 && filter.max_rating < 5) || filter.unrated ||
+           filter.no_tags || filter.longer_than > 0 || filter.shorter_than > 0 ||
+           !filter.without_tag_ids.empty();
+}
+
+}  // namespace
+
+ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters,
+                                   int64_t minRating, PlayedTerm played) {
+    ComposedQuery query;
+    query.sql = kFilteredQueryHead + filteredConditions(filters, minRating, played, query.args) +
+                kFilteredQueryTail;
     return query;
 }
 
@@ -87,6 +124,39 @@ ComposedQuery filteredVideosQuery(const std::vector<CategoryTagFilter>& filters,
     if (filters.empty() && minRating <= 0 && played == PlayedTerm::Any)
         return ComposedQuery{kVideoListQuery, {}};
     return composeFilteredQuery(filters, minRating, played);
+}
+
+ComposedQuery clipFilterQuery(const ClipFilter& filter) {
+    const PlayedTerm played = playedTermNamed(filter.played);
+    if (!narrowsFurther(filter)) return filteredVideosQuery(filter.terms, filter.min_rating, played);
+    ComposedQuery query;
+    std::string conditions =
+        filteredConditions(filter.terms, filter.min_rating, played, query.args);
+    if (filter.max_rating > 0 && filter.max_rating < 5) {
+        conditions += kAtMostRating;
+        query.args.emplace_back(filter.max_rating);
+    }
+    if (filter.unrated) conditions += kUnrated;
+    if (filter.no_tags) conditions += kNoTags;
+    if (!filter.without_tag_ids.empty()) {
+        conditions += kWithoutTagsHead;
+        for (size_t i = 0; i < filter.without_tag_ids.size(); ++i) {
+            conditions += i == 0 ? "?" : ",?";
+            query.args.emplace_back(filter.without_tag_ids[i]);
+        }
+        conditions += "))";
+    }
+    if (filter.longer_than > 0 || filter.shorter_than > 0) conditions += kLengthKnown;
+    if (filter.longer_than > 0) {
+        conditions += kLongerThan;
+        query.args.emplace_back(filter.longer_than);
+    }
+    if (filter.shorter_than > 0) {
+        conditions += kShorterThan;
+        query.args.emplace_back(filter.shorter_than);
+    }
+    query.sql = kFilteredQueryHead + conditions + kFilteredQueryTail;
+    return query;
 }
 
 Error forEachVideo(Library& library, const ComposedQuery& query, const ClipUrlBuilder& urlFor,

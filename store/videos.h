@@ -43,6 +43,11 @@ ComposedQuery composeFilteredQuery(const std::vector<CategoryTagFilter>& filters
 ComposedQuery filteredVideosQuery(const std::vector<CategoryTagFilter>& filters, int64_t minRating,
                                   PlayedTerm played = PlayedTerm::Any);
 
+// The query of a whole filter: the filter query of its first terms, with
+// the further terms after them, each bound, in the order of the fields. With
+// nothing that narrows it is the playable-clips query.
+ComposedQuery clipFilterQuery(const ClipFilter& filter);
+
 // Runs a clip query and reads its six columns (id, title, file_path,
 // vertical_screen, quality_score, can_play) into a record, one row at a
 // time, for onVideo. A row that cannot be read, or an error from onVideo,

@@ -299,6 +299,14 @@ Error AppService::RemoveTagsFromVideo(int64_t videoId, const std::vector<int64_t
     return removeTagsFromVideo(library_, videoId, tagIds);
 }
 
+// Each playable clip's length, size, file date and plays, for the page's sorts.
+Result<ClipSortFacts> AppService::GetClipFacts() { return getClipSortFacts(library_); }
+
+// The filter with every term the panel offers, as one record.
+ClipListQuery AppService::GetVideosMatching(const ClipFilter& filter) {
+    return ClipListQuery{&library_, clipFilterQuery(filter), urlBuilder()};
+}
+
 void AppService::scanNewVideos() {
     if (tasks_.scanNewVideos) tasks_.scanNewVideos();
 }

@@ -17,6 +17,7 @@
 #include "core/resume_setting.h"
 #include "media/pictures/clip_pictures.h"
 #include "media/pictures/clip_previews.h"
+#include "store/clip_sort_facts.h"
 #include "store/library.h"
 #include "store/play_history.h"
 #include "store/saved_views.h"
@@ -123,7 +124,9 @@ struct ServiceTasks {
     OPERATION(MergeVideoTags, Result<std::vector<int64_t>>,                              \
               (int64_t keptId, const std::vector<int64_t>& videoIds))                    \
     OPERATION(RemoveTagsFromVideo, Error,                                                \
-              (int64_t videoId, const std::vector<int64_t>& tagIds))
+              (int64_t videoId, const std::vector<int64_t>& tagIds))                     \
+    OPERATION(GetClipFacts, Result<ClipSortFacts>, ())                                   \
+    OPERATION(GetVideosMatching, ClipListQuery, (const ClipFilter& filter))
 
 // The back end's face towards the interface. Holds no state of its own;
 // every call may run on any worker thread at the same time as others.

@@ -8,4 +8,10 @@ void from_json(const nlohmann::json& j, CategoryTagFilter& filter) {
     });
 }
 
+void from_json(const nlohmann::json& j, ClipFilter& filter) {
+    forEachField(filter, [&](std::string_view name, auto& value) {
+        readField(j, std::string(name).c_str(), value);
+    });
+}
+
 }  // namespace tessel

@@ -33,9 +33,10 @@ void to_json(Json& j, const OptionalList<T>& list) {
     for (const T& item : *list) j.push_back(Json(item));
 }
 
-// The one record that arrives as an argument. Missing keys leave their
+// The records that arrive as arguments. Missing keys leave their
 // field 0 or empty; unknown keys are ignored; a key of the wrong type fails
 // the decoding.
 void from_json(const nlohmann::json& j, CategoryTagFilter& filter);
+void from_json(const nlohmann::json& j, ClipFilter& filter);
 
 }  // namespace tessel

@@ -117,6 +117,9 @@ console.log(`${"click on the view -> its rows painted".padEnd(44)} median ${c.to
 ' "$work/views.json"
 echo "load average after: $(uptime)"
 
+# Changing the sort key over 100,000 clips against the bare list's repaint.
+bash "$here/sort.sh" "$BUILD_DIR"
+
 # The pictures view against the titles view, same run.
 bash "$here/pictures.sh" "$BUILD_DIR"
 

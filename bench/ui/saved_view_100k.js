@@ -35,7 +35,7 @@ const VIEWS = [
   { name: 'City and calm', tags: [{ category_id: 1, tag_ids: [2] }, { category_id: 2, tag_ids: [3] }], first: 'Night City 000003' },
 ]
 for (const view of VIEWS) {
-  const filter = JSON.stringify({ tags: view.tags, min_rating: 0, played: '' })
+  const filter = JSON.stringify({ tags: view.tags, minRating: 0, played: '' })
   await call('AppService', 'SaveView', view.name, filter, '', sort)
 }
 

@@ -4,6 +4,7 @@ import ElementPlus from 'element-plus';
 import { defineComponent, h } from 'vue';
 
 vi.mock('./api/appService.js', () => ({
+    GetClipFacts: vi.fn(async () => null),
     CheckServerPort: vi.fn(async () => 19790),
     CheckVideoPath: vi.fn(),
     CheckLanguage: vi.fn(),

@@ -40,6 +40,16 @@ TEST_F(PlaylistSortOperations, UnknownKeyOrSeedOutOfRangeIsRefusedAndNothingSave
     EXPECT_TRUE(call("SavePlaylistSort", json::array({"title", "yes", 0})).error);
 }
 
+TEST_F(PlaylistSortOperations, EveryKeyOfTheMenuIsKeptAcrossARestart) {
+    for (const char* key : {"added", "title", "path", "length", "size", "rating", "plays",
+                            "last_played", "file_date", "random"}) {
+        EXPECT_TRUE(ok("SavePlaylistSort", json::array({key, true, 7})).is_null()) << key;
+        start(readFile(settingsPath()));
+        EXPECT_EQ(ok("GetPlaylistSort"), json({{"key", key}, {"descending", true}, {"seed", 7}}));
+    }
+    EXPECT_TRUE(call("SavePlaylistSort", json::array({"lastPlayed", false, 0})).error);
+}
+
 TEST_F(PlaylistSortOperations, UnusableValuesInTheFileReadAsTheDefaultAndStay) {
     const std::string file =
         "language: en\nplaylist_sort:\n    descending: 3\n    key: colour\n    seed: -5\n"

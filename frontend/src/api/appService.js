@@ -88,6 +88,9 @@ export const FindDuplicateVideos = () => invoke('FindDuplicateVideos');
 export const GetDuplicateVideos = () => invoke('GetDuplicateVideos');
 export const MergeVideoTags = (keptId, videoIds) => invoke('MergeVideoTags', keptId, videoIds);
 export const RemoveTagsFromVideo = (videoId, tagIds) => invoke('RemoveTagsFromVideo', videoId, tagIds);
+// What the sorts and the filter's further terms read.
+export const GetClipFacts = () => invoke('GetClipFacts');
+export const GetVideosMatching = (filter) => invokeList('GetVideosMatching', Video, filter);
 
 // Subscribes to an event that the back end emits; returns the unsubscribe function.
 export const onBackendEvent = (eventName, callback) => on(eventName, callback);

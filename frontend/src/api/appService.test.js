@@ -52,6 +52,11 @@ describe('plain operations', () => {
         ['GetDuplicateVideos', [], { searching: false, groups: [], unreadable: [] }],
         ['MergeVideoTags', [3, [3, 4]], [7]],
         ['RemoveTagsFromVideo', [3, [7]], undefined],
+        [
+            'GetClipFacts',
+            [],
+            { id: [3], duration: [0], file_size: [9], file_date: [0], play_count: [2], last_played: [7] },
+        ],
     ];
     it.each(operations)('%s(%j) calls the operation once and passes its answer on', async (name, args, answer) => {
         const pending = pendingCall(answer);
@@ -68,6 +73,7 @@ describe('list operations', () => {
     const operations = [
         ['GetVideoList', [], Video, [{ id: 1, title: 'a' }, { id: 2 }]],
         ['GetFilteredVideos', [[{ category_id: 1, tag_ids: [2, 3] }], 3], Video, [{ id: 5 }]],
+        ['GetVideosMatching', [{ unrated: true, shorter_than: 90 }], Video, [{ id: 5 }]],
         ['GetCategories', [], Category, [{ id: 1, name: 'Mood', tags: null }]],
         [
             'GetVideoTags',
@@ -143,9 +149,9 @@ describe('list operations', () => {
     });
 });
 
-it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight, the eight on many clips, the saved views' five and the duplicates' four besides the event subscription", () => {
+it("offers exactly the 21 operations, the playlist view's three, the preview sheets' one, the player volume's two, the version, the playlist sort's two, the play memory's eight, the eight on many clips, the saved views' five, the duplicates' four, the clip facts and the whole filter besides the event subscription", () => {
     const names = Object.keys(service).filter((name) => name !== 'onBackendEvent');
-    expect(names).toHaveLength(55);
+    expect(names).toHaveLength(57);
     expect(names).toEqual(
         expect.arrayContaining([
             'CheckPlaylistView',
@@ -182,6 +188,8 @@ it("offers exactly the 21 operations, the playlist view's three, the preview she
             'GetDuplicateVideos',
             'MergeVideoTags',
             'RemoveTagsFromVideo',
+            'GetClipFacts',
+            'GetVideosMatching',
         ]),
     );
     names.forEach((name) => expect(name).toMatch(/^[A-Z]/));

@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils';
 import ElementPlus from 'element-plus';
 
 vi.mock('../api/appService.js', () => ({
+    GetClipFacts: vi.fn(async () => null),
     GetCategories: vi.fn(),
     GetFilteredVideos: vi.fn(),
     GetPlaylistSort: vi.fn(async () => ({ key: 'added', descending: false, seed: 0 })),

@@ -5,6 +5,7 @@ import { flushPromises, mount } from '@vue/test-utils';
 import ElementPlus from 'element-plus';
 
 vi.mock('../api/appService.js', () => ({
+    GetClipFacts: vi.fn(async () => null),
     GetCategories: vi.fn(async () => []),
     GetFilteredVideos: vi.fn(async () => []),
     GetPlaylistSort: vi.fn(async () => ({ key: 'added', descending: false, seed: 0 })),

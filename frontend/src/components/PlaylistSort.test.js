@@ -6,6 +6,7 @@ import { flushPromises, mount } from '@vue/test-utils';
 import ElementPlus from 'element-plus';
 
 vi.mock('../api/appService.js', () => ({
+    GetClipFacts: vi.fn(async () => null),
     GetCategories: vi.fn(async () => []),
     GetFilteredVideos: vi.fn(),
     GetPlaylistSort: vi.fn(),
@@ -63,7 +64,18 @@ describe('sorting the play list in the panel', () => {
         expect(wrapper.find('.sort-choices').exists()).toBe(false);
         await wrapper.find('.sort-button').trigger('click');
         const items = wrapper.findAll('.sort-choices .sort-key').map((item) => item.text());
-        expect(items).toEqual(['Date added', 'Title', 'Folder and file name', 'Rating', 'Random']);
+        expect(items).toEqual([
+            'Date added',
+            'Title',
+            'Folder and file name',
+            'Length',
+            'File size',
+            'Rating',
+            'Most played',
+            'Last played',
+            'File date',
+            'Random',
+        ]);
         expect(wrapper.find('.sort-key.chosen').text()).toBe('Date added');
         await wrapper.find('.sort-key-title').trigger('click');
         await flushPromises();

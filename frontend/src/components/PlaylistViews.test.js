@@ -122,7 +122,13 @@ describe('saved views in the panel', () => {
         expect([name, search]).toEqual(['Seaside', 'sea']);
         expect(JSON.parse(filterJson)).toEqual({
             tags: [{ category_id: 1, tag_ids: [10] }],
-            min_rating: 0,
+            minRating: 0,
+            maxRating: 0,
+            unrated: false,
+            noTags: false,
+            longerThan: 0,
+            shorterThan: 0,
+            withoutTagIds: [],
             played: '',
             tag_names: { 10: 'Beach' },
         });
@@ -153,7 +159,7 @@ describe('saved views in the panel', () => {
                         { category_id: 2, tag_ids: [20] },
                         { category_id: 1, tag_ids: [10] },
                     ],
-                    min_rating: 2,
+                    minRating: 2,
                 },
                 'sea',
                 {
@@ -195,7 +201,7 @@ describe('saved views in the panel', () => {
                 'Harbour trip',
                 {
                     tags: [{ category_id: 1, tag_ids: [10, 12] }],
-                    min_rating: 0,
+                    minRating: 0,
                     tag_names: { 10: 'Beach', 12: 'Harbour' },
                 },
                 '',

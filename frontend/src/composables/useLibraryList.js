@@ -6,8 +6,9 @@ import { CheckVideoPath, GetVideoList } from '../api/appService.js';
 import { latestRequest } from '../api/latestRequest.js';
 import { markStartup } from '../startupMarks.js';
 import { currentLanguage } from '../i18n/index.js';
-import { sortClips } from '../playlist/sortOrder.js';
+import { sortClips, sortNeedsFacts } from '../playlist/sortOrder.js';
 import { loadPlaylistSort, playlistSort } from '../stores/playlistSort.js';
+import { clipFacts, loadClipFacts } from '../stores/clipFacts.js';
 
 export function useLibraryList() {
     const videoList = ref([]);
@@ -39,11 +40,17 @@ export function useLibraryList() {
 
     function runListLoad() {
         // The library comes in the order the user chose; reading that choice
-        // is quick and goes at the same time as the list.
-        const sortedLibrary = () => Promise.all([GetVideoList(), loadPlaylistSort()]).then(([answer]) => answer);
+        // is quick and goes at the same time as the list. The clip facts are
+        // asked for with every load, and waited for only by an order that
+        // reads them.
+        const sortedLibrary = () => {
+            const facts = loadClipFacts();
+            const sortRead = loadPlaylistSort().then(() => (sortNeedsFacts(playlistSort.value.key) ? facts : null));
+            return Promise.all([GetVideoList(), sortRead]).then(([answer]) => answer);
+        };
         return listLoads.run(sortedLibrary, {
             take: (answer) => {
-                const list = sortClips(answer ?? [], playlistSort.value, currentLanguage.value);
+                const list = sortClips(answer ?? [], playlistSort.value, currentLanguage.value, clipFacts.value);
                 libraryCount.value = list.length;
                 videoList.value = list;
                 wholeLibrary = true;
@@ -80,12 +87,14 @@ export function useLibraryList() {
     // narrowed one keeps, in its order, those of its clips that still play,
     // under their names of now.
     function refreshPlayList() {
-        return listLoads.run(GetVideoList, {
+        const facts = loadClipFacts();
+        const libraryWithFacts = () => Promise.all([GetVideoList(), facts]).then(([answer]) => answer);
+        return listLoads.run(libraryWithFacts, {
             take: (answer) => {
                 const library = answer ?? [];
                 libraryCount.value = library.length;
                 if (wholeLibrary) {
-                    videoList.value = sortClips(library, playlistSort.value, currentLanguage.value);
+                    videoList.value = sortClips(library, playlistSort.value, currentLanguage.value, clipFacts.value);
                     return;
                 }
                 const byId = new Map(library.map((video) => [video.id, video]));

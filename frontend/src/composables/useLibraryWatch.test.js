@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils';
 import { defineComponent, h } from 'vue';
 
 vi.mock('../api/appService.js', () => ({
+    GetClipFacts: vi.fn(async () => null),
     CheckVideoPath: vi.fn(async () => '/clips'),
     GetVideoList: vi.fn(),
 }));

@@ -10,6 +10,7 @@ import { onBeforeUnmount, onMounted, watch } from 'vue';
 import { CountPlay, GetPlayPosition, SavePlayPosition } from '../api/appService.js';
 import { countedAfter, resumePoint } from '../playback/playMemoryRules.js';
 import { rememberPlay, rememberPosition, resumeChoice } from '../stores/playMemory.js';
+import { loadClipFacts } from '../stores/clipFacts.js';
 
 export const SAVE_EVERY_MS = 5000;
 const LONGEST_PLAY_STEP = 1.5; // a longer step between time updates is a seek
@@ -99,7 +100,11 @@ export function usePlayMemory(player, currentVideo) {
             clip.counted = true;
             const counted = clip.id;
             CountPlay(counted, Math.round(clip.watched))
-                .then(() => rememberPlay(counted))
+                .then(() => {
+                    rememberPlay(counted);
+                    // Kept for the next sort; the list in play keeps its order.
+                    loadClipFacts();
+                })
                 .catch((error) => console.error('Failed to count play:', error));
         }
     }

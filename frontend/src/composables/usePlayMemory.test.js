@@ -3,6 +3,7 @@ import { defineComponent, h, nextTick, shallowRef } from 'vue';
 import { flushPromises, mount } from '@vue/test-utils';
 
 vi.mock('../api/appService.js', () => ({
+    GetClipFacts: vi.fn(async () => null),
     GetPlayPosition: vi.fn(),
     SavePlayPosition: vi.fn(async () => null),
     CountPlay: vi.fn(async () => null),

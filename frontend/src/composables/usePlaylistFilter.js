@@ -1,12 +1,28 @@
-// The playlist's filter: tags per category, a minimum rating and whether
-// clips were played ("not_played", "played" or none). The panel
-// never filters by itself: each change asks the service, and only the answer
-// to the latest request is handed to `take`.
+// The playlist's filter: tags per category, a minimum rating, whether clips
+// were played ("not_played", "played" or none), and the further terms (a
+// maximum rating, unrated, no tags, a length range, tags to leave out). The
+// panel never filters by itself: each change asks the service, and only the
+// answer to the latest request is handed to `take`. The whole filter is one
+// plain object (`filterState`, see playlist/filterTerms.js); `setFilterState`
+// puts one in place.
 import { computed, onBeforeUnmount, ref, shallowRef } from 'vue';
-import { GetCategories, GetFilteredVideos, GetFilteredVideosByPlays } from '../api/appService.js';
+import { GetCategories, GetFilteredVideos, GetFilteredVideosByPlays, GetVideosMatching } from '../api/appService.js';
 import { latestRequest } from '../api/latestRequest.js';
-import { selectionsFromTerms } from '../playlist/savedViews.js';
-import { buildFilterTerms, hasFilter as selectionsFilter, isTagSelected, toggleTag } from '../playlist/filterTerms.js';
+import {
+    buildFilterTerms,
+    clipFilterOf,
+    emptyFilterState,
+    isTagSelected,
+    normalFilterState,
+    selectionsOf,
+    stateHasFilter,
+    toggleTag,
+    usesFurtherTerms,
+    withoutTerm,
+} from '../playlist/filterTerms.js';
+
+const FURTHER_TERMS = ['maxRating', 'unrated', 'noTags', 'longerThan', 'shorterThan', 'withoutTagIds'];
+const furtherOf = (state) => Object.fromEntries(FURTHER_TERMS.map((name) => [name, state[name]]));
 
 export function usePlaylistFilter(take) {
     const showFilter = ref(false);
@@ -14,7 +30,17 @@ export function usePlaylistFilter(take) {
     const selectedTags = shallowRef(new Map());
     const minRating = ref(0);
     const playedTerm = ref('');
-    const hasFilter = computed(() => selectionsFilter(selectedTags.value, minRating.value) || playedTerm.value !== '');
+    const furtherTerms = shallowRef(furtherOf(emptyFilterState()));
+
+    const filterState = computed(() =>
+        normalFilterState({
+            ...furtherTerms.value,
+            tags: buildFilterTerms(selectedTags.value),
+            minRating: minRating.value,
+            played: playedTerm.value,
+        }),
+    );
+    const hasFilter = computed(() => stateHasFilter(filterState.value));
 
     // Whether the categories could be read.
     async function loadCategories() {
@@ -37,6 +63,8 @@ export function usePlaylistFilter(take) {
     const filterRequests = latestRequest();
 
     function filteredVideos() {
+        const state = filterState.value;
+        if (usesFurtherTerms(state)) return GetVideosMatching(clipFilterOf(state));
         const terms = buildFilterTerms(selectedTags.value);
         if (playedTerm.value === '') return GetFilteredVideos(terms, minRating.value);
         return GetFilteredVideosByPlays(terms, minRating.value, playedTerm.value);
@@ -61,34 +89,29 @@ export function usePlaylistFilter(take) {
         applyFilter();
     }
 
-    // The filter as a plain object, for a saved view. Fields of a view that
-    // this version does not know are kept as they came.
-    let otherFields = {};
-    function filterState() {
-        return {
-            ...otherFields,
-            tags: buildFilterTerms(selectedTags.value),
-            min_rating: minRating.value,
-            played: playedTerm.value,
-        };
+    // One further term set to `value` (see filterTerms.js for each one's values).
+    function setFurtherTerm(name, value) {
+        const next = normalFilterState({ ...filterState.value, [name]: value });
+        furtherTerms.value = furtherOf(next);
+        applyFilter();
     }
 
-    // Sets the whole filter at once and asks for its list.
-    function setFilterState({ tags, min_rating: rating, played, ...others }) {
-        otherFields = others;
-        selectedTags.value = selectionsFromTerms(tags);
-        minRating.value = Number.isInteger(rating) && rating >= 0 && rating <= 5 ? rating : 0;
-        playedTerm.value = played === 'not_played' || played === 'played' ? played : '';
+    // A chip's click: its term goes.
+    function removeTerm(term) {
+        furtherTerms.value = furtherOf(withoutTerm(filterState.value, term));
+        applyFilter();
+    }
+
+    function setFilterState(state) {
+        const next = normalFilterState(state);
+        selectedTags.value = selectionsOf(next);
+        minRating.value = next.minRating;
+        playedTerm.value = next.played;
+        furtherTerms.value = furtherOf(next);
         return applyFilter();
     }
 
-    function clearFilter() {
-        otherFields = {};
-        selectedTags.value = new Map();
-        minRating.value = 0;
-        playedTerm.value = '';
-        applyFilter();
-    }
+    const clearFilter = () => setFilterState(emptyFilterState());
 
     const isSelected = (categoryId, tagId) => isTagSelected(selectedTags.value, categoryId, tagId);
 
@@ -99,6 +122,8 @@ export function usePlaylistFilter(take) {
         filterCategories,
         minRating,
         playedTerm,
+        furtherTerms,
+        filterState,
         hasFilter,
         loadCategories,
         toggleFilterSection,
@@ -106,9 +131,10 @@ export function usePlaylistFilter(take) {
         onRatingChange: applyFilter,
         refreshList: applyFilter,
         onPlayedClick,
+        setFurtherTerm,
+        removeTerm,
+        setFilterState,
         clearFilter,
         isSelected,
-        filterState,
-        setFilterState,
     };
 }

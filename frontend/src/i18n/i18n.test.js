@@ -45,7 +45,7 @@ describe('catalogue', () => {
             'views',
             'duplicates',
         ]);
-        expect(reference).toHaveLength(183);
+        expect(reference).toHaveLength(200);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -61,6 +61,10 @@ describe('catalogue', () => {
     it('takes parameters in these keys only', () => {
         const withParameters = reference.filter(([, text]) => placeholders(text).length > 0);
         expect(withParameters.map(([key, text]) => [key, placeholders(text)])).toEqual([
+            ['playlist.maxRatingChip', ['rating']],
+            ['playlist.longerThanChip', ['length']],
+            ['playlist.shorterThanChip', ['length']],
+            ['playlist.withoutChip', ['tag']],
             ['category.deleteConfirm', ['name']],
             ['category.deleteTagConfirm', ['name']],
             ['settings.portChanged', ['port']],

@@ -47,9 +47,10 @@ export function parseView(record) {
 
 const tagTerms = (filter) => (Array.isArray(filter?.tags) ? filter.tags : []);
 
-// Every tag id the filter names.
+// Every tag id the filter names, the tags to leave out included.
 export function tagIdsOf(filter) {
-    return tagTerms(filter).flatMap((term) => (Array.isArray(term?.tag_ids) ? term.tag_ids : []));
+    const without = Array.isArray(filter?.withoutTagIds) ? filter.withoutTagIds : [];
+    return [...tagTerms(filter).flatMap((term) => (Array.isArray(term?.tag_ids) ? term.tag_ids : [])), ...without];
 }
 
 // Whether each tag is still offered in its category.
@@ -76,6 +77,15 @@ export function liveFilter(view, categories) {
         if (kept.length > 0) tags.push({ ...term, tag_ids: kept });
     }
     const filter = 'tags' in view.filter ? { ...view.filter, tags } : { ...view.filter };
+    // A tag to leave out names no category: it is offered when any has it.
+    if (Array.isArray(view.filter.withoutTagIds)) {
+        const known = new Set((categories ?? []).flatMap((category) => (category.tags ?? []).map((tag) => tag.id)));
+        filter.withoutTagIds = view.filter.withoutTagIds.filter((tagId) => {
+            if (known.has(tagId)) return true;
+            gone.push({ categoryId: null, tagId });
+            return false;
+        });
+    }
     return { filter, gone };
 }
 

@@ -5,6 +5,13 @@
 // Sorting a long list compares the same records many times: each record's
 // key is worked out once per sort, and the orders made for a list are kept
 // with it, so choosing a key again costs no sort.
+//
+// Length, file size, file date, plays and last play come from the clip facts
+// (playlist/clipFacts.js), not from the records. A value not known sorts
+// last in either direction. "Most played" and "Last played" read most and
+// latest first; the others smallest and oldest first; the direction toggle
+// reverses that.
+import { factOf } from './clipFacts.js';
 
 export const DEFAULT_SORT = Object.freeze({ key: 'added', descending: false, seed: 0 });
 
@@ -13,9 +20,27 @@ export const SORT_KEYS = [
     { key: 'added', label: 'playlist.sortAdded' },
     { key: 'title', label: 'playlist.sortTitle' },
     { key: 'path', label: 'playlist.sortPath' },
+    { key: 'length', label: 'playlist.sortLength' },
+    { key: 'size', label: 'playlist.sortSize' },
     { key: 'rating', label: 'playlist.sortRating' },
+    { key: 'plays', label: 'playlist.sortPlays' },
+    { key: 'last_played', label: 'playlist.sortLastPlayed' },
+    { key: 'file_date', label: 'playlist.sortFileDate' },
     { key: 'random', label: 'playlist.sortRandom' },
 ];
+
+// The keys read from the clip facts: the field, whether the largest comes
+// first, and whether 0 is a value (a clip never played was played 0 times)
+// rather than "not known".
+const FACT_KEYS = {
+    length: { field: 'duration', largestFirst: false, zeroIsValue: false },
+    size: { field: 'file_size', largestFirst: false, zeroIsValue: false },
+    file_date: { field: 'file_date', largestFirst: false, zeroIsValue: false },
+    plays: { field: 'play_count', largestFirst: true, zeroIsValue: true },
+    last_played: { field: 'last_played', largestFirst: true, zeroIsValue: false },
+};
+
+export const sortNeedsFacts = (key) => Object.hasOwn(FACT_KEYS, key ?? '');
 
 const knownKeys = new Set(SORT_KEYS.map((entry) => entry.key));
 export const isSortKey = (key) => knownKeys.has(key);
@@ -48,10 +73,28 @@ export function shuffleRank(seed, id) {
     return (x ^ (x >>> 16)) >>> 0;
 }
 
+// Positions by a fact, those whose value is not known last, ties in list order.
+function positionsByFact(list, { field, largestFirst, zeroIsValue }, direction, facts) {
+    const values = list.map((clip) => {
+        const value = factOf(facts, field, clip.id);
+        return typeof value === 'number' && (zeroIsValue || value !== 0) ? value : null;
+    });
+    const sign = largestFirst ? -direction : direction;
+    return list
+        .map((_, index) => index)
+        .sort((a, b) => {
+            const x = values[a];
+            const y = values[b];
+            if (x === null || y === null) return (x === null) - (y === null) || a - b;
+            return sign * (x - y) || a - b;
+        });
+}
+
 // The positions of `list` in the order of `key`, ties in list order either way.
-function sortedPositions(list, key, descending, seed, locale) {
-    const positions = list.map((_, index) => index);
+function sortedPositions(list, key, descending, seed, locale, facts) {
     const direction = descending ? -1 : 1;
+    if (sortNeedsFacts(key)) return positionsByFact(list, FACT_KEYS[key], direction, facts);
+    const positions = list.map((_, index) => index);
     const byPosition = (compare) => positions.sort((a, b) => direction * compare(a, b) || a - b);
     if (key === 'rating') {
         const ratings = list.map((clip) => Number(clip.quality_score) || 0);
@@ -77,18 +120,22 @@ const madeOrders = new WeakMap();
 const sources = new WeakMap();
 
 // `list` sorted as `sort` says ({key, descending, seed}); the same array when
-// the order is the library's own. Never changes `list`.
-export function sortClips(given, sort = DEFAULT_SORT, locale = undefined) {
+// the order is the library's own. `facts` are the clip facts the keys of
+// lengths, sizes, dates and plays read (none: every such value not known).
+// Never changes `list`.
+export function sortClips(given, sort = DEFAULT_SORT, locale = undefined, facts = null) {
     const list = sources.get(given) ?? given;
     const key = isSortKey(sort?.key) ? sort.key : DEFAULT_SORT.key;
     if (key === 'added' && !sort?.descending) return list;
     if (key === 'added') return remember([...list].reverse(), list);
     const descending = Boolean(sort.descending);
-    const cacheKey = `${key}\u0000${descending}\u0000${key === 'random' ? sort.seed : ''}\u0000${locale ?? ''}`;
+    const variant = key === 'random' ? sort.seed : sortNeedsFacts(key) ? (facts?.version ?? 0) : '';
+    const cacheKey = `${key}\u0000${descending}\u0000${variant}\u0000${locale ?? ''}`;
     let orders = madeOrders.get(list);
     if (!orders) madeOrders.set(list, (orders = new Map()));
     let positions = orders.get(cacheKey);
-    if (!positions) orders.set(cacheKey, (positions = sortedPositions(list, key, descending, sort.seed, locale)));
+    if (!positions)
+        orders.set(cacheKey, (positions = sortedPositions(list, key, descending, sort.seed, locale, facts)));
     return remember(
         positions.map((position) => list[position]),
         list,

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_SORT, shuffleRank, sortClips } from './sortOrder.js';
+import { DEFAULT_SORT, SORT_KEYS, shuffleRank, sortClips } from './sortOrder.js';
+import { makeClipFacts } from './clipFacts.js';
 
 const clip = (id, title, file_path = `${title}.mp4`, quality_score = 0) => ({ id, title, file_path, quality_score });
 const titles = (list) => list.map((c) => c.title);
@@ -59,5 +60,60 @@ describe('sortClips', () => {
         expect(new Set(ranks).size).toBe(1000);
         expect(Math.min(...ranks)).toBeLessThan(2 ** 32 / 50);
         expect(Math.max(...ranks)).toBeGreaterThan(2 ** 32 - 2 ** 32 / 50);
+    });
+});
+
+describe('sortClips by the clip facts', () => {
+    const library = [1, 2, 3, 4, 5, 6, 7].map((id) => clip(id, `c${id}`));
+    // Clip 7 came after the facts were read: nothing is known of it.
+    const facts = makeClipFacts({
+        id: [1, 2, 3, 4, 5, 6],
+        duration: [90, 0, 30, 90, 5, 0],
+        file_size: [500, 20, 0, 20, 7000000000, 300],
+        file_date: [1700000000, 1600000000, 0, 1700000000, 1500000000, 1800000000],
+        play_count: [2, 0, 5, 2, 0, 1],
+        last_played: [1700000500, 0, 1700000900, 1700000500, 0, 1700000100],
+    });
+
+    it.each([
+        // Unknown lengths (0, or no facts) last either way; equal ones in library order.
+        ['length', false, [5, 3, 1, 4, 2, 6, 7]],
+        ['length', true, [1, 4, 3, 5, 2, 6, 7]],
+        ['size', false, [2, 4, 6, 1, 5, 3, 7]],
+        ['size', true, [5, 1, 6, 2, 4, 3, 7]],
+        ['file_date', false, [5, 2, 1, 4, 6, 3, 7]],
+        ['file_date', true, [6, 1, 4, 2, 5, 3, 7]],
+        // Most played first; never played is 0 plays, a clip unknown to the facts last.
+        ['plays', false, [3, 1, 4, 6, 2, 5, 7]],
+        ['plays', true, [2, 5, 6, 1, 4, 3, 7]],
+        // Latest first; never played last either way.
+        ['last_played', false, [3, 1, 4, 6, 2, 5, 7]],
+        ['last_played', true, [6, 1, 4, 3, 2, 5, 7]],
+    ])('by %s, reversed %s', (key, descending, expected) => {
+        expect(ids(sortClips(library, { key, descending, seed: 0 }, 'en', facts))).toEqual(expected);
+    });
+
+    it('keeps the library order while no facts are known, and sorts anew with new facts', () => {
+        const sort = { key: 'length', descending: false, seed: 0 };
+        expect(ids(sortClips(library, sort, 'en', null))).toEqual([1, 2, 3, 4, 5, 6, 7]);
+        const before = sortClips(library, sort, 'en', facts);
+        expect(sortClips(library, sort, 'en', facts)).toEqual(before);
+        const longer = makeClipFacts({ id: [7, 1], duration: [1, 2] });
+        expect(ids(sortClips(library, sort, 'en', longer))).toEqual([7, 1, 2, 3, 4, 5, 6]);
+    });
+
+    it('lists the keys in the menu order', () => {
+        expect(SORT_KEYS.map((entry) => entry.key)).toEqual([
+            'added',
+            'title',
+            'path',
+            'length',
+            'size',
+            'rating',
+            'plays',
+            'last_played',
+            'file_date',
+            'random',
+        ]);
     });
 });
