@@ -75,8 +75,9 @@ case $command in
     crop=()
     [[ $# -ge 5 ]] && crop=(-crop "$4x$5+$2+$3" +repage)
     # One pass over the region: its colourfulness, its mean colour, then the
-    # pixels that differ from the window's background.
-    read -r chroma mean w h differing < <(convert "$shot" "${crop[@]}" -precision 12 \
+    # pixels that differ from the window's background. A shot with no colour
+    # is stored as grey: read as RGB, the background fill stays a colour.
+    read -r chroma mean w h differing < <(convert "$shot" -type TrueColor "${crop[@]}" -precision 12 \
       \( +clone -colorspace HCL -channel G -separate +channel -format '%[fx:mean] ' -write info: +delete \) \
       \( +clone -resize 1x1\! -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)] ' -write info: +delete \) \
       \( +clone -fill "$background" -colorize 100 \) -metric AE -fuzz 3% -compare \
