@@ -33,6 +33,10 @@ assert(moved > 2, `the names scroll up (moved ${moved})`)
 const area = document.querySelector('.sponsor-area')
 area.dispatchEvent(new MouseEvent('mouseenter'))
 await sleep(300)
+// A busy machine may still be settling the pause into the animation's clock:
+// the position is read once the pause has taken hold.
+const track = document.querySelector('.sponsor-track')
+await waitFor(() => track.getAnimations().every((animation) => animation.playState === 'paused' && !animation.pending))
 const heldAt = trackTop()
 await sleep(800)
 const whilePaused = heldAt - trackTop()
