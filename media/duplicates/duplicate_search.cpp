@@ -21,9 +21,12 @@ namespace {
 // The fingerprint hashes a file's first and last 64 KiB: up to twice that,
 // it covers the whole file, and reading the file whole costs no more.
 constexpr int64_t kEdgesCoverWholeFile = 2 * 64 * 1024;
-// New hashes are stored in transactions of this many, so that a long search
-// never holds the library for long.
-constexpr size_t kHashesPerWrite = 512;
+// New hashes are stored when the search ends, in order of their clips, in
+// one transaction: the table is keyed by clip, and the search meets clips in
+// order of size, so small batches rewrite most of the table's pages each
+// time (at 80,000 hashes, writes of 512 took longer than the hashing). A very
+// long search stores them every this many, so that none holds them all.
+constexpr size_t kHashesPerWrite = 65536;
 
 // A candidate as its file is now.
 struct ClipFile {
@@ -63,10 +66,9 @@ class Search {
             }
             if (info.st_size == 0) continue;
             const int64_t size = info.st_size;
-            bySize[size].push_back(ClipFile{std::move(candidate), std::move(path), size,
-                                            info.st_mtim.tv_sec,
-                                            info.st_mtim.tv_sec * 1000000000LL +
-                                                info.st_mtim.tv_nsec});
+            bySize[size].push_back(
+                ClipFile{std::move(candidate), std::move(path), size, info.st_mtim.tv_sec,
+                         info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec});
         }
         for (auto& [size, files] : bySize) {
             if (stopped()) break;
@@ -77,9 +79,8 @@ class Search {
                 groupByContent(tie);
                 continue;
             }
-            for (const Tie& edgeTie : splitTie(tie, [this](const ClipFile& file) {
-                     return edgeHashOf(file);
-                 })) {
+            for (const Tie& edgeTie :
+                 splitTie(tie, [this](const ClipFile& file) { return edgeHashOf(file); })) {
                 groupByContent(edgeTie);
             }
         }
@@ -92,8 +93,8 @@ class Search {
     bool stopped() const { return stop_ && stop_->load(); }
 
     void noteUnreadable(const DuplicateCandidate& candidate, const std::string& reason) {
-        printLine(out_, "Cannot read clip file %s to compare it: %s\n",
-                  candidate.filePath.c_str(), reason.c_str());
+        printLine(out_, "Cannot read clip file %s to compare it: %s\n", candidate.filePath.c_str(),
+                  reason.c_str());
         result_.unreadable.push_back({candidate.videoId, candidate.filePath, reason});
     }
 
@@ -146,9 +147,8 @@ class Search {
     }
 
     void groupByContent(const Tie& tie) {
-        for (const Tie& same : splitTie(tie, [this](const ClipFile& file) {
-                 return contentHashOf(file);
-             })) {
+        for (const Tie& same :
+             splitTie(tie, [this](const ClipFile& file) { return contentHashOf(file); })) {
             std::vector<int64_t> ids;
             for (const ClipFile* file : same) ids.push_back(file->candidate.videoId);
             std::sort(ids.begin(), ids.end());
@@ -159,6 +159,10 @@ class Search {
 
     // A hash that cannot be stored is only computed again next time.
     Error storeNewHashes() {
+        std::sort(newHashes_.begin(), newHashes_.end(),
+                  [](const ContentHashOnRecord& a, const ContentHashOnRecord& b) {
+                      return a.videoId < b.videoId;
+                  });
         Error error = recordContentHashes(library_, newHashes_);
         newHashes_.clear();
         return error;
