@@ -7,8 +7,8 @@
 # Then the search field over 100,000 clips: each keystroke from the input
 # event to the narrowed rows painted, beside the bare list's own repaint
 # (a scroll by one screen) measured in the same run, interleaved.
-# Then, on the same 100,000 clips, choosing a saved view of two tag terms,
-# from the click to the rows painted, beside GetFilteredVideos with the same
+# Then, on the same 100,000 clips, choosing a saved view of two tag terms
+# and a length range, from the click to the rows painted, beside GetFilteredVideos with the same
 # terms called from the page, interleaved.
 #   bash bench/ui/run.sh BUILD_DIR
 # Needs a display: uses $DISPLAY when set, else starts its own Xvfb + openbox.
@@ -105,6 +105,8 @@ INSERT INTO tags (id, name, sort_order) VALUES (1, 'Beach', 1), (2, 'City', 2), 
 INSERT INTO tag_categories (tag_id, category_id) VALUES (1, 1), (2, 1), (3, 2);
 INSERT INTO video_tags (video_id, tag_id) SELECT id, CASE id % 2 WHEN 0 THEN 1 ELSE 2 END FROM videos;
 INSERT INTO video_tags (video_id, tag_id) SELECT id, 3 FROM videos WHERE id % 3 = 0;
+-- Lengths for the views' length range: 1 to 600 s.
+UPDATE videos SET duration = 1 + id % 600;
 COMMIT;
 SQL
 "$DRIVER" --config-home "$work/config100k" --timeout 600 "$here/saved_view_100k.js" | tail -n 1 >"$work/views.json"
@@ -112,7 +114,7 @@ node -e '
 const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const c = median(r.chosen), b = median(r.bare);
-console.log(`saved view of two tag terms over ${r.rows} clips (${r.viewRows} rows), n=${r.chosen.length}`);
+console.log(`saved view of two tag terms and a length range over ${r.rows} clips (${r.viewRows} rows), n=${r.chosen.length}`);
 console.log(`${"click on the view -> its rows painted".padEnd(44)} median ${c.toFixed(1).padStart(7)} ms   GetFilteredVideos from the page ${b.toFixed(1).padStart(7)} ms   ratio ${(c / b).toFixed(2)} (goal 1.5)`);
 ' "$work/views.json"
 echo "load average after: $(uptime)"

@@ -1,6 +1,6 @@
 // Bench scenario (bench/ui/run.sh): choosing a saved view over a library of
 // 100,000 clips. Two views of two tag terms each (Beach and Calm, City and
-// Calm: about 16,700 rows each) are chosen in turn with a click on their
+// Calm: about 16,700 rows each) and a length range are chosen in turn with a click on their
 // names, each timed from just before the click to the frame after the
 // view's rows are in the page (two animation frames after the first row is
 // the view's). The reference, measured in the same run and interleaved, is
@@ -35,7 +35,10 @@ const VIEWS = [
   { name: 'City and calm', tags: [{ category_id: 1, tag_ids: [2] }, { category_id: 2, tag_ids: [3] }], first: 'Night City 000003' },
 ]
 for (const view of VIEWS) {
-  const filter = JSON.stringify({ tags: view.tags, minRating: 0, played: '' })
+  // A length range besides the tags: every clip lasts 1 to 600 s, so the
+  // range leaves out one clip in 300 and the view's first rows stay those of
+  // its tags.
+  const filter = JSON.stringify({ tags: view.tags, minRating: 0, played: '', longerThan: 2, shorterThan: 3600 })
   await call('AppService', 'SaveView', view.name, filter, '', sort)
 }
 
