@@ -21,9 +21,11 @@ struct PreviewTiles {
 // The tallest picture of a sheet (a portrait clip's): four times its width.
 inline constexpr int kMostPreviewTileHeight = 640;
 
-// Decodes the clip at `path` with GStreamer, key frames only: for each
-// moment the pipeline seeks to the key frame at or before it and decodes
-// that frame alone, never the frames between. Fails with a short text when
+// Decodes the clip at `path` with GStreamer, key frames only: each moment
+// shows the key frame at or before it, decoded alone, never the frames
+// between. The pipeline seeks once per key frame that some moment shows,
+// not once per moment: moments that share a key frame share its picture.
+// Fails with a short text when
 // the clip holds no picture or does not tell its length. Decoders may crash
 // on a hostile file: the program calls this only in a child process
 // (isolated_frame_grabber.h).

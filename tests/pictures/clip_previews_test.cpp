@@ -96,32 +96,48 @@ std::array<double, 3> tileColour(const PreviewTiles& tiles, size_t tile) {
 }
 
 TEST(PreviewTiles, EachMomentShowsTheKeyFrameAtOrBeforeIt) {
+    // A new hue every second; key frames only at 0 s and 5 s, none between,
+    // with frames decoded out of order where the codec has them. Each
+    // container reaches the decoder through its own demuxer and parser.
+    struct Case {
+        const char* name;
+        const char* codec;
+    };
+    const std::vector<Case> cases = {
+        {"rare keys.mp4",
+         "-c:v libx264 -pix_fmt yuv420p -g 125 -keyint_min 125 -sc_threshold 0 -bf 2"},
+        {"rare keys.mkv",
+         "-c:v libx264 -pix_fmt yuv420p -g 125 -keyint_min 125 -sc_threshold 0 -bf 2"},
+        {"rare keys.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 125 -keyint_min 125"},
+        {"rare keys.avi", "-c:v mpeg4 -q:v 4 -g 125 -sc_threshold 1000000000 -bf 2"},
+    };
     TempDir temp;
-    const std::string clip = temp / "rare keys.mp4";
-    // A new hue every second; key frames only at 0 s and 5 s, none between.
-    makeClip(clip, "color=c=red:s=320x180:r=25:d=10",
-             "-vf 'hue=H=2*PI*floor(t)/10' -c:v libx264 -pix_fmt yuv420p -g 125 -keyint_min 125 "
-             "-sc_threshold 0 -bf 2");
-    const auto tiles = grabPreviewTiles(clip);
-    ASSERT_FALSE(tiles.error) << *tiles.error;
-    ASSERT_EQ(tiles.value.times.size(), 50u);
-    EXPECT_EQ(tiles.value.tileWidth, kPreviewTileWidth);
-    EXPECT_EQ(tiles.value.tileHeight, 90);
-    EXPECT_NEAR(tiles.value.durationSeconds, 10.0, 0.1);
-    ASSERT_EQ(tiles.value.pixels.size(), 50u * 160 * 90 * 3);
-    // Red (the key frame at 0 s) up to 4.8 s, the opposite hue (the one at 5 s) from 5 s:
-    // never a picture decoded from between key frames, never a grey one.
-    for (size_t i = 0; i < 50; ++i) {
-        const auto [r, g, b] = tileColour(tiles.value, i);
-        const bool beforeSecondKey = tiles.value.times[i] < 5.0 - 1e-6;
-        if (beforeSecondKey) {
-            EXPECT_GT(r, 200) << "#" << i;
-            EXPECT_LT(g, 60) << "#" << i;
-            EXPECT_LT(b, 60) << "#" << i;
-        } else {
-            EXPECT_LT(r, 60) << "#" << i;
-            EXPECT_GT(g, 120) << "#" << i;
-            EXPECT_GT(b, 120) << "#" << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = temp / c.name;
+        makeClip(clip, "color=c=red:s=320x180:r=25:d=10",
+                 std::string("-vf 'hue=H=2*PI*floor(t)/10' ") + c.codec);
+        const auto tiles = grabPreviewTiles(clip);
+        ASSERT_FALSE(tiles.error) << *tiles.error;
+        ASSERT_EQ(tiles.value.times.size(), 50u);
+        EXPECT_EQ(tiles.value.tileWidth, kPreviewTileWidth);
+        EXPECT_EQ(tiles.value.tileHeight, 90);
+        EXPECT_NEAR(tiles.value.durationSeconds, 10.0, 0.1);
+        ASSERT_EQ(tiles.value.pixels.size(), 50u * 160 * 90 * 3);
+        // Red (the key frame at 0 s) up to 4.8 s, the opposite hue (the one at 5 s) from 5 s:
+        // never a picture decoded from between key frames, never a grey one.
+        for (size_t i = 0; i < 50; ++i) {
+            const auto [r, g, b] = tileColour(tiles.value, i);
+            const bool beforeSecondKey = tiles.value.times[i] < 5.0 - 1e-6;
+            if (beforeSecondKey) {
+                EXPECT_GT(r, 200) << "#" << i;
+                EXPECT_LT(g, 60) << "#" << i;
+                EXPECT_LT(b, 60) << "#" << i;
+            } else {
+                EXPECT_LT(r, 60) << "#" << i;
+                EXPECT_GT(g, 120) << "#" << i;
+                EXPECT_GT(b, 120) << "#" << i;
+            }
         }
     }
 }
