@@ -34,37 +34,46 @@ void KeyFrameGate::onElementAdded(GstBin*, GstBin*, GstElement* element, gpointe
     gst_object_unref(sink);
 }
 
+void KeyFrameGate::lookAhead(bool wanted) {
+    std::lock_guard guard(lock_);
+    lookAhead_ = wanted;
+}
+
 GstPadProbeReturn KeyFrameGate::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     auto* gate = static_cast<KeyFrameGate*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    // Parsers mark each frame from the stream itself; a frame that depends on
-    // others never reaches the decoder, so no picture is made from a gap.
-    if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) return GST_PAD_PROBE_DROP;
-    GstClockTime pts = GST_BUFFER_PTS(buffer);
-    if (!GST_CLOCK_TIME_IS_VALID(pts)) pts = GST_BUFFER_DTS(buffer);
-    bool endHere = false;
+    const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    GstClockTime time = GST_BUFFER_PTS(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(time)) time = GST_BUFFER_DTS(buffer);
     {
         std::lock_guard guard(gate->lock_);
-        if (gate->span_.nextKeyTime || gate->span_.ended) return GST_PAD_PROBE_DROP;
-        GstClockTime time = GST_CLOCK_TIME_NONE;
-        if (GST_CLOCK_TIME_IS_VALID(pts)) {
-            time = gst_segment_to_stream_time(&gate->segment_, GST_FORMAT_TIME, pts);
+        Span& span = gate->span_;
+        if (span.nextKeyTime || span.cut || span.ended) return GST_PAD_PROBE_DROP;
+        if (GST_CLOCK_TIME_IS_VALID(time)) {
+            time = gst_segment_to_stream_time(&gate->segment_, GST_FORMAT_TIME, time);
         }
-        if (!gate->span_.keyTime) {
-            gate->span_.keyTime = GST_CLOCK_TIME_IS_VALID(time) ? time : 0;
+        if (!span.keyTime) {
+            // Parsers mark each frame from the stream itself; a frame that
+            // depends on others never reaches the decoder, so no picture is
+            // made from a gap.
+            if (!key) return GST_PAD_PROBE_DROP;
+            span.keyTime = GST_CLOCK_TIME_IS_VALID(time) ? time : 0;
             gate->changed_.notify_all();
             return GST_PAD_PROBE_OK;
         }
-        // A key frame without a time tells nothing about the span: left out.
-        if (!GST_CLOCK_TIME_IS_VALID(time)) return GST_PAD_PROBE_DROP;
-        gate->span_.nextKeyTime = time;
+        if (!gate->lookAhead_) {
+            span.cut = true;
+        } else if (key && GST_CLOCK_TIME_IS_VALID(time)) {
+            span.nextKeyTime = time;
+        } else {
+            return GST_PAD_PROBE_DROP;
+        }
         gate->changed_.notify_all();
-        endHere = true;
     }
     // The end of the stream makes the decoder give out the frame it holds
     // back for reordering; after it the pad refuses data, which stops the
     // demuxer until the next seek clears it.
-    if (endHere) gst_pad_send_event(pad, gst_event_new_eos());
+    gst_pad_send_event(pad, gst_event_new_eos());
     return GST_PAD_PROBE_DROP;
 }
 
@@ -83,7 +92,8 @@ GstPadProbeReturn KeyFrameGate::onEvent(GstPad*, GstPadProbeInfo* info, gpointer
             break;
         }
         case GST_EVENT_EOS:
-            gate->span_.ended = true;
+            // Not the end the gate made itself.
+            if (!gate->span_.nextKeyTime && !gate->span_.cut) gate->span_.ended = true;
             gate->changed_.notify_all();
             break;
         default:
@@ -95,7 +105,7 @@ GstPadProbeReturn KeyFrameGate::onEvent(GstPad*, GstPadProbeInfo* info, gpointer
 KeyFrameGate::Span KeyFrameGate::waitForSpan(GstClockTime timeout) {
     std::unique_lock guard(lock_);
     changed_.wait_for(guard, std::chrono::nanoseconds(timeout),
-                      [&] { return span_.nextKeyTime || span_.ended; });
+                      [&] { return span_.nextKeyTime || span_.cut || span_.ended; });
     return span_;
 }
 

@@ -28,16 +28,15 @@ size_t tileBytes(const PreviewTiles& tiles) {
 }
 
 // The key frame at or before the moment, decoded alone: the picture is a
-// little early at worst, never a frame decoded from a gap. Only key frames
-// reach the decoder in this mode, which spares most demuxers reading the
-// frames between.
-bool seekToKeyFrameBefore(GstElement* pipeline, double moment) {
-    return gst_element_seek_simple(
-        pipeline, GST_FORMAT_TIME,
-        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT |
-                                  GST_SEEK_FLAG_SNAP_BEFORE | GST_SEEK_FLAG_TRICKMODE |
-                                  GST_SEEK_FLAG_TRICKMODE_KEY_UNITS),
-        static_cast<gint64>(secondsToTime(moment)));
+// little early at worst, never a frame decoded from a gap. Reading on to the
+// next key frame, a trick-mode seek spares demuxers that skip by their
+// index (mp4, avi) the frames between; matroska's reads more for a single
+// frame in that mode, so a seek for one frame asks for none.
+bool seekToKeyFrameBefore(GstElement* pipeline, double moment, bool readingOn) {
+    int flags = GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE;
+    if (readingOn) flags |= GST_SEEK_FLAG_TRICKMODE | GST_SEEK_FLAG_TRICKMODE_KEY_UNITS;
+    return gst_element_seek_simple(pipeline, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags),
+                                   static_cast<gint64>(secondsToTime(moment)));
 }
 
 // The sample's picture as a tile's RGB rows, the first one setting the tile
@@ -94,7 +93,15 @@ Result<PreviewTiles> grabPreviewTiles(const std::string& path) {
     GstElement* pipeline = built.value.pipeline.get();
     GstElement* sink = built.value.sink;
     gate.attach(pipeline);
-    if (Error error = prerollPipeline(pipeline)) return Result<PreviewTiles>::fail(*error);
+    // Played without a preroll: a seek then costs no state changes.
+    g_object_set(sink, "async", FALSE, nullptr);
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        auto failed = pullPicture(pipeline, sink);  // the error the bus holds
+        return Result<PreviewTiles>::fail(failed.error ? *failed.error : "cannot decode the file");
+    }
+    auto first = pullPicture(pipeline, sink);
+    if (!first) return Result<PreviewTiles>::fail(*first.error);
+    if (!first.value) return Result<PreviewTiles>::fail("the file holds no picture");
 
     gint64 duration = 0;
     if (!gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration) || duration <= 0) {
@@ -103,22 +110,22 @@ Result<PreviewTiles> grabPreviewTiles(const std::string& path) {
     PreviewTiles tiles;
     tiles.durationSeconds = static_cast<double>(duration) / GST_SECOND;
     tiles.times = previewMoments(tiles.durationSeconds);
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        return Result<PreviewTiles>::fail("cannot decode the file");
-    }
-    // One seek per key frame that some moment shows: the gate tells where
-    // the next key frame starts, and every moment before it shows this one.
-    // Only when the next key frame stays unknown is each moment sought alone.
-    bool spansKnown = true;
+    // One seek per key frame that some moment shows. While key frames lie
+    // further apart than the moments, the gate reads on to the next key
+    // frame, and every moment before it shows this one; where they lie
+    // closer, that reading is wasted, and each moment is sought alone.
+    const GstClockTime momentGap = secondsToTime(tiles.durationSeconds / tiles.times.size());
+    bool lookingAhead = true;
     size_t next = 0;
     while (next < tiles.times.size()) {
-        if (next > 0 && !seekToKeyFrameBefore(pipeline, tiles.times[next])) {
-            return Result<PreviewTiles>::fail("cannot seek in the clip");
+        auto sample = Result<SamplePtr>::ok(std::move(first.value));
+        if (next > 0) {
+            if (!seekToKeyFrameBefore(pipeline, tiles.times[next], lookingAhead)) {
+                return Result<PreviewTiles>::fail("cannot seek in the clip");
+            }
+            sample = pullPicture(pipeline, sink);
+            if (!sample) return Result<PreviewTiles>::fail(*sample.error);
         }
-        auto sample = pullPicture(pipeline, sink);
-        if (!sample) return Result<PreviewTiles>::fail(*sample.error);
-        if (!sample.value && next == 0)
-            return Result<PreviewTiles>::fail("the file holds no picture");
         std::string tile;
         if (sample.value) {
             auto made = tileOf(sample.value.get(), tiles);
@@ -130,18 +137,19 @@ Result<PreviewTiles> grabPreviewTiles(const std::string& path) {
             tile = tiles.pixels.substr(tiles.pixels.size() - tileBytes(tiles));
         }
         size_t end = next + 1;
-        if (spansKnown) {
-            const KeyFrameGate::Span span = gate.waitForSpan(kDecodingStepTimeout);
-            if (span.nextKeyTime) {
-                while (end < tiles.times.size() &&
-                       secondsToTime(tiles.times[end]) < *span.nextKeyTime)
-                    ++end;
-            } else if (span.ended) {
-                end = tiles.times.size();
-            } else {
-                spansKnown = false;
+        const KeyFrameGate::Span span = gate.waitForSpan(kDecodingStepTimeout);
+        if (span.nextKeyTime) {
+            while (end < tiles.times.size() &&
+                   secondsToTime(tiles.times[end]) < *span.nextKeyTime) {
+                ++end;
             }
+            lookingAhead = span.keyTime && *span.nextKeyTime - *span.keyTime > momentGap;
+        } else if (span.ended) {
+            end = tiles.times.size();
+        } else if (!span.cut) {
+            lookingAhead = false;  // the next key frame is too far to wait for
         }
+        gate.lookAhead(lookingAhead);
         for (; next < end; ++next) tiles.pixels += tile;
     }
     return Result<PreviewTiles>::ok(std::move(tiles));
