@@ -137,7 +137,9 @@ Result<PreviewTiles> grabPreviewTiles(const std::string& path) {
             tile = tiles.pixels.substr(tiles.pixels.size() - tileBytes(tiles));
         }
         size_t end = next + 1;
-        const KeyFrameGate::Span span = gate.waitForSpan(kDecodingStepTimeout);
+        // Sought alone, the picture stands for its own moment: nothing to wait for.
+        const auto span =
+            lookingAhead ? gate.waitForSpan(kDecodingStepTimeout) : KeyFrameGate::Span{};
         if (span.nextKeyTime) {
             while (end < tiles.times.size() &&
                    secondsToTime(tiles.times[end]) < *span.nextKeyTime) {
@@ -146,7 +148,7 @@ Result<PreviewTiles> grabPreviewTiles(const std::string& path) {
             lookingAhead = span.keyTime && *span.nextKeyTime - *span.keyTime > momentGap;
         } else if (span.ended) {
             end = tiles.times.size();
-        } else if (!span.cut) {
+        } else if (lookingAhead) {
             lookingAhead = false;  // the next key frame is too far to wait for
         }
         gate.lookAhead(lookingAhead);
