@@ -32,6 +32,14 @@ void KeyFrameGate::onElementAdded(GstBin*, GstBin*, GstElement* element, gpointe
                                                    GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                       onEvent, gate, nullptr);
     gst_object_unref(sink);
+    auto* self = static_cast<KeyFrameGate*>(gate);
+    std::lock_guard guard(self->lock_);
+    self->guarding_ = true;
+}
+
+bool KeyFrameGate::guardsADecoder() {
+    std::lock_guard guard(lock_);
+    return guarding_;
 }
 
 void KeyFrameGate::lookAhead(bool wanted) {

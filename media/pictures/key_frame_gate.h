@@ -31,6 +31,10 @@ class KeyFrameGate {
     // has made it. The gate must outlive the pipeline's streaming.
     void attach(GstElement* pipeline);
 
+    // Whether the gate found a decoder to stand before: a clip of raw
+    // pictures has none, and each of its frames stands alone.
+    bool guardsADecoder();
+
     // Whether to read on to the next key frame after the one let through;
     // from the next seek on (the first pass looks ahead).
     void lookAhead(bool wanted);
@@ -48,6 +52,7 @@ class KeyFrameGate {
     std::mutex lock_;
     std::condition_variable changed_;
     GstSegment segment_{};
+    bool guarding_ = false;
     bool lookAhead_ = true;
     Span span_;
 };

@@ -115,7 +115,7 @@ Result<PreviewTiles> grabPreviewTiles(const std::string& path) {
     // frame, and every moment before it shows this one; where they lie
     // closer, that reading is wasted, and each moment is sought alone.
     const GstClockTime momentGap = secondsToTime(tiles.durationSeconds / tiles.times.size());
-    bool lookingAhead = true;
+    bool lookingAhead = gate.guardsADecoder();
     size_t next = 0;
     while (next < tiles.times.size()) {
         auto sample = Result<SamplePtr>::ok(std::move(first.value));

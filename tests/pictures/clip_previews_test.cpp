@@ -190,6 +190,12 @@ TEST(PreviewTiles, OddClipsGiveAFullSheetAndBadOnesAClearError) {
                       "-c:v libx264 -pix_fmt yuv420p -g 1");
          },
          15},
+        {"raw pictures.avi",
+         [](const std::string& path) {
+             makeClip(path, "testsrc=duration=3:size=160x120:rate=25",
+                      "-c:v rawvideo -pix_fmt yuv420p");
+         },
+         15},
         {"one frame.mp4",
          [](const std::string& path) {
              makeClip(path, "testsrc=duration=0.04:size=320x240:rate=25",
