@@ -6,8 +6,12 @@
 # before each moment, 160 px wide, tiled 10 a row) on the same cores. The
 # clips are split into batches; each batch is done by both, in alternating
 # order. Then one 10-minute 720p clip alone, with its ffmpeg figure beside it.
-# Prints the totals, the ratios, the command and the load.
+# ffmpeg runs at the same nice level as our pool's thread (10), so that a
+# busy machine slows both alike. Prints the totals, the ratios, the command
+# and the load.
 #   bash bench/previews/run.sh BUILD_DIR [N] [SHORTEST_S] [LONGEST_S]
+# PREVIEW_BENCH_SOURCES=FOLDER keeps the generated clips there between runs.
+# PREVIEW_BENCH_FFMPEG_NICE=N runs ffmpeg at another nice level instead.
 set -euo pipefail
 BUILD_DIR=$(realpath "${1:-build}")
 count=${2:-200}
@@ -17,9 +21,13 @@ batch=20
 bench=$(find "$BUILD_DIR" -name preview_bench -type f -perm -u+x | head -1)
 [ -n "$bench" ] || { cmake --build "$BUILD_DIR" --target preview_bench tesselview-thumbnailer; bench=$(find "$BUILD_DIR" -name preview_bench -type f | head -1); }
 
+# The nice level of the pool's thread (media/pictures/clip_previews.cpp).
+pool_nice=10
+ffmpeg_nice=${PREVIEW_BENCH_FFMPEG_NICE:-$pool_nice}
 work=$(mktemp -d /tmp/tessel-preview-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/sources" "$work/clips"
+sources_dir=${PREVIEW_BENCH_SOURCES:-$work/sources}
+mkdir -p "$sources_dir/$shortest-$longest" "$work/clips"
 
 # Eight different clips, two per container, from SHORTEST_S to LONGEST_S
 # seconds and 360p to 1080p, key frames every 2 s as cameras and encoders
@@ -34,10 +42,13 @@ for i in "${!sizes[@]}"; do
     webm) codec=(-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 600k -g 50) ;;
     avi) codec=(-c:v mpeg4 -q:v 8 -g 50) ;;
   esac
+  source=$sources_dir/$shortest-$longest/s$i.$ext
+  [ -s "$source" ] && continue
   ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=duration=$seconds:size=${sizes[$i]}:rate=25" \
-    "${codec[@]}" "$work/sources/s$i.$ext"
+    "${codec[@]}" "$source.part.$ext"
+  mv "$source.part.$ext" "$source"
 done
-sources=("$work"/sources/*)
+sources=("$sources_dir/$shortest-$longest"/s*)
 for n in $(seq 1 "$count"); do
   source=${sources[$((n % ${#sources[@]}))]}
   cp "$source" "$work/clips/clip $n.${source##*.}"
@@ -64,7 +75,7 @@ ffmpeg_sheet() {
   duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$clip")
   count=$(moments_for "$duration")
   rows=$(((count + 9) / 10))
-  taskset -c "$cores" ffmpeg -nostdin -loglevel error -y -skip_frame nokey -i "$clip" \
+  taskset -c "$cores" nice -n "$((ffmpeg_nice - $(nice)))" ffmpeg -nostdin -loglevel error -y -skip_frame nokey -i "$clip" \
     -vf "fps=$count/$duration:round=down,scale=160:-2,tile=10x$rows" -frames:v 1 -q:v 4 "$out"
 }
 run_theirs() {
@@ -82,6 +93,7 @@ run_theirs() {
 
 echo "command: bash bench/previews/run.sh $BUILD_DIR $count $shortest $longest"
 echo "load before: $(uptime)"
+echo "priority: our pool's thread at nice $pool_nice, ffmpeg at nice $ffmpeg_nice"
 ours_total=0
 theirs_total=0
 for ((first = 0; first < ${#names[@]}; first += batch)); do
@@ -104,8 +116,13 @@ awk -v ours="$ours_total" -v theirs="$theirs_total" 'BEGIN {
 
 # One 10-minute 720p clip, three times each, interleaved: the time from
 # asking to a ready sheet.
-ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=duration=600:size=1280x720:rate=25" \
-  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 50 "$work/clips/long 720p.mp4"
+long=$sources_dir/long-720p.mp4
+if [ ! -s "$long" ]; then
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=duration=600:size=1280x720:rate=25" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 50 "$long.part.mp4"
+  mv "$long.part.mp4" "$long"
+fi
+cp "$long" "$work/clips/long 720p.mp4"
 cat "$work/clips/long 720p.mp4" >/dev/null
 for round in 1 2 3; do
   read -r ours _ _ < <(run_ours "long 720p.mp4")

@@ -1,5 +1,7 @@
 #include "media/pictures/decoding_pipeline.h"
 
+#include <gst/app/gstappsink.h>
+
 #include <mutex>
 
 namespace tessel {
@@ -161,6 +163,18 @@ Result<DecodingPipeline> buildDecodingPipeline(const std::string& path, const ch
     return Result<DecodingPipeline>::ok(std::move(built));
 }
 
+namespace {
+
+std::string errorText(GstMessage* message) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    std::string text = error ? error->message : "cannot decode the file";
+    if (error) g_error_free(error);
+    return text;
+}
+
+}  // namespace
+
 Error waitForPicture(GstElement* pipeline) {
     GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
     while (true) {
@@ -174,13 +188,8 @@ Error waitForPicture(GstElement* pipeline) {
                 return std::nullopt;
             case GST_MESSAGE_EOS:
                 return "the file holds no picture";
-            default: {
-                GError* error = nullptr;
-                gst_message_parse_error(message.get(), &error, nullptr);
-                std::string text = error ? error->message : "cannot decode the file";
-                if (error) g_error_free(error);
-                return text;
-            }
+            default:
+                return errorText(message.get());
         }
     }
 }
@@ -191,6 +200,20 @@ Error prerollPipeline(GstElement* pipeline) {
         return "cannot decode the file";
     }
     return waitForPicture(pipeline);
+}
+
+Result<SamplePtr> pullPicture(GstElement* pipeline, GstElement* sink) {
+    // Short waits, so that a decoder's error ends the wait at once.
+    constexpr GstClockTime kSlice = 50 * GST_MSECOND;
+    GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
+    for (GstClockTime waited = 0; waited < kDecodingStepTimeout; waited += kSlice) {
+        SamplePtr sample(gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kSlice));
+        if (sample) return Result<SamplePtr>::ok(std::move(sample));
+        MessagePtr error(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+        if (error) return Result<SamplePtr>::fail(errorText(error.get()));
+        if (gst_app_sink_is_eos(GST_APP_SINK(sink))) return Result<SamplePtr>::ok(nullptr);
+    }
+    return Result<SamplePtr>::fail("decoding took too long");
 }
 
 }  // namespace tessel

@@ -47,4 +47,9 @@ Error waitForPicture(GstElement* pipeline);
 // Pauses the pipeline and waits for its first picture.
 Error prerollPipeline(GstElement* pipeline);
 
+// Waits for the next picture at the sink of a playing pipeline, watching the
+// bus for errors meanwhile; no sample and no error when the stream ended
+// without one.
+Result<SamplePtr> pullPicture(GstElement* pipeline, GstElement* sink);
+
 }  // namespace tessel

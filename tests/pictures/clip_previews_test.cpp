@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -95,34 +96,136 @@ std::array<double, 3> tileColour(const PreviewTiles& tiles, size_t tile) {
     return sum;
 }
 
+// The four containers with their usual codecs, a key frame every `keyGap`
+// frames and no others, H.264's frames decoded out of order: each container
+// reaches the decoder through its own demuxer and parser.
+struct ClipKind {
+    std::string extension;
+    std::string codec;
+};
+std::vector<ClipKind> clipKinds(int keyGap) {
+    const std::string gap = std::to_string(keyGap);
+    const std::string h264 = "-c:v libx264 -pix_fmt yuv420p -g " + gap + " -keyint_min " + gap +
+                             " -sc_threshold 0 -bf 2";
+    return {
+        {"mp4", h264},
+        {"mkv", h264},
+        {"webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g " + gap + " -keyint_min " + gap},
+        // In order: with B-frames this encoder moves its key frames off the gap.
+        {"avi", "-c:v mpeg4 -q:v 4 -g " + gap + " -sc_threshold 1000000000"},
+    };
+}
+
 TEST(PreviewTiles, EachMomentShowsTheKeyFrameAtOrBeforeIt) {
+    // A new hue every second; key frames only at 0 s and 5 s, none between:
+    // many moments share a key frame.
     TempDir temp;
-    const std::string clip = temp / "rare keys.mp4";
-    // A new hue every second; key frames only at 0 s and 5 s, none between.
-    makeClip(clip, "color=c=red:s=320x180:r=25:d=10",
-             "-vf 'hue=H=2*PI*floor(t)/10' -c:v libx264 -pix_fmt yuv420p -g 125 -keyint_min 125 "
-             "-sc_threshold 0 -bf 2");
-    const auto tiles = grabPreviewTiles(clip);
-    ASSERT_FALSE(tiles.error) << *tiles.error;
-    ASSERT_EQ(tiles.value.times.size(), 50u);
-    EXPECT_EQ(tiles.value.tileWidth, kPreviewTileWidth);
-    EXPECT_EQ(tiles.value.tileHeight, 90);
-    EXPECT_NEAR(tiles.value.durationSeconds, 10.0, 0.1);
-    ASSERT_EQ(tiles.value.pixels.size(), 50u * 160 * 90 * 3);
-    // Red (the key frame at 0 s) up to 4.8 s, the opposite hue (the one at 5 s) from 5 s:
-    // never a picture decoded from between key frames, never a grey one.
-    for (size_t i = 0; i < 50; ++i) {
-        const auto [r, g, b] = tileColour(tiles.value, i);
-        const bool beforeSecondKey = tiles.value.times[i] < 5.0 - 1e-6;
-        if (beforeSecondKey) {
-            EXPECT_GT(r, 200) << "#" << i;
+    for (const ClipKind& kind : clipKinds(125)) {
+        SCOPED_TRACE(kind.extension);
+        const std::string clip = temp / ("rare keys." + kind.extension);
+        makeClip(clip, "color=c=red:s=320x180:r=25:d=10",
+                 "-vf 'hue=H=2*PI*floor(t)/10' " + kind.codec);
+        const auto tiles = grabPreviewTiles(clip);
+        ASSERT_FALSE(tiles.error) << *tiles.error;
+        ASSERT_EQ(tiles.value.times.size(), 50u);
+        EXPECT_EQ(tiles.value.tileWidth, kPreviewTileWidth);
+        EXPECT_EQ(tiles.value.tileHeight, 90);
+        EXPECT_NEAR(tiles.value.durationSeconds, 10.0, 0.1);
+        ASSERT_EQ(tiles.value.pixels.size(), 50u * 160 * 90 * 3);
+        // Red (the key frame at 0 s) up to 4.8 s, the opposite hue (the one at 5 s) from 5 s:
+        // never a picture decoded from between key frames, never a grey one.
+        for (size_t i = 0; i < 50; ++i) {
+            const auto [r, g, b] = tileColour(tiles.value, i);
+            const bool beforeSecondKey = tiles.value.times[i] < 5.0 - 1e-6;
+            if (beforeSecondKey) {
+                EXPECT_GT(r, 200) << "#" << i;
+                EXPECT_LT(g, 60) << "#" << i;
+                EXPECT_LT(b, 60) << "#" << i;
+            } else {
+                EXPECT_LT(r, 60) << "#" << i;
+                EXPECT_GT(g, 120) << "#" << i;
+                EXPECT_GT(b, 120) << "#" << i;
+            }
+        }
+    }
+}
+
+TEST(PreviewTiles, KeyFramesCloserThanTheMomentsAreEachTheirOwn) {
+    // Red and cyan by turns every fifth of a second; a key frame every 0.4 s,
+    // always on red; 50 moments 0.6 s apart, half of them inside cyan.
+    TempDir temp;
+    for (const ClipKind& kind : clipKinds(10)) {
+        SCOPED_TRACE(kind.extension);
+        const std::string clip = temp / ("dense keys." + kind.extension);
+        makeClip(clip, "color=c=red:s=320x180:r=25:d=30",
+                 "-vf 'hue=H=PI*floor(t*5+0.5)' " + kind.codec);
+        const auto tiles = grabPreviewTiles(clip);
+        ASSERT_FALSE(tiles.error) << *tiles.error;
+        ASSERT_EQ(tiles.value.times.size(), 50u);
+        ASSERT_EQ(tiles.value.pixels.size(), 50u * 160 * 90 * 3);
+        for (size_t i = 0; i < 50; ++i) {
+            const auto [r, g, b] = tileColour(tiles.value, i);
+            EXPECT_GT(r, 200) << "#" << i << " at " << tiles.value.times[i];
             EXPECT_LT(g, 60) << "#" << i;
             EXPECT_LT(b, 60) << "#" << i;
-        } else {
-            EXPECT_LT(r, 60) << "#" << i;
-            EXPECT_GT(g, 120) << "#" << i;
-            EXPECT_GT(b, 120) << "#" << i;
         }
+    }
+}
+
+TEST(PreviewTiles, OddClipsGiveAFullSheetAndBadOnesAClearError) {
+    TempDir temp;
+    const std::string whole = temp / "whole.mkv";
+    makeClip(whole, "testsrc=duration=10:size=320x240:rate=25",
+             "-c:v libx264 -pix_fmt yuv420p -g 50 -bf 2");
+    const std::string bytes = testing::readFile(whole);
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> make;
+        size_t moments;  // 0: must fail with a text
+    };
+    const std::vector<Case> cases = {
+        {"every frame a key.mp4",
+         [](const std::string& path) {
+             makeClip(path, "testsrc=duration=3:size=320x240:rate=25",
+                      "-c:v libx264 -pix_fmt yuv420p -g 1");
+         },
+         15},
+        {"raw pictures.avi",
+         [](const std::string& path) {
+             makeClip(path, "testsrc=duration=3:size=160x120:rate=25",
+                      "-c:v rawvideo -pix_fmt yuv420p");
+         },
+         15},
+        {"one frame.mp4",
+         [](const std::string& path) {
+             makeClip(path, "testsrc=duration=0.04:size=320x240:rate=25",
+                      "-c:v libx264 -pix_fmt yuv420p");
+         },
+         1},
+        // The length in its header says 10 s; the frames stop half-way.
+        {"cut short.mkv",
+         [&](const std::string& path) { testing::writeFile(path, bytes.substr(0, bytes.size() / 2)); },
+         50},
+        {"sound only.mp4",
+         [](const std::string& path) { makeClip(path, "sine=duration=2", "-c:a aac"); }, 0},
+        {"empty.mp4", [](const std::string& path) { testing::writeFile(path, ""); }, 0},
+        {"noise.avi",
+         [](const std::string& path) { testing::writeFile(path, std::string(65536, '\x5a')); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = temp / c.name;
+        c.make(clip);
+        const auto tiles = grabPreviewTiles(clip);
+        if (c.moments == 0) {
+            ASSERT_TRUE(tiles.error);
+            EXPECT_FALSE(tiles.error->empty());
+            continue;
+        }
+        ASSERT_FALSE(tiles.error) << *tiles.error;
+        EXPECT_EQ(tiles.value.times.size(), c.moments);
+        EXPECT_EQ(tiles.value.pixels.size(),
+                  c.moments * tiles.value.tileWidth * tiles.value.tileHeight * 3);
     }
 }
 

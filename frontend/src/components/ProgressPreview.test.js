@@ -9,13 +9,17 @@ vi.mock('../api/appService.js', () => ({
     GetVideoPreviews: vi.fn(),
     onBackendEvent: vi.fn(),
 }));
+vi.mock('../api/libraryEvents.js', () => ({
+    onLibraryChanged: vi.fn(),
+}));
 
 import * as service from '../api/appService.js';
+import { onLibraryChanged } from '../api/libraryEvents.js';
 import { resetClipPreviews } from '../stores/clipPreviews.js';
 import ProgressPreview from './ProgressPreview.vue';
 
-const sheetUrl = (id) => `http://127.0.0.1:19790/preview/clip${id}.mp4?part=sheet&v=1`;
-const indexUrl = (id) => `http://127.0.0.1:19790/preview/clip${id}.mp4?part=index&v=1`;
+const sheetUrl = (id, v = 1) => `http://127.0.0.1:19790/preview/clip${id}.mp4?part=sheet&v=${v}`;
+const indexUrl = (id, v = 1) => `http://127.0.0.1:19790/preview/clip${id}.mp4?part=index&v=${v}`;
 // 100 s in 50 moments, 2 s apart: 10 columns, 5 rows of 160 x 90.
 const INDEX = {
     times: Array.from({ length: 50 }, (_, i) => i * 2),
@@ -30,6 +34,7 @@ const BAR = { left: 100, width: 400, top: 560, height: 3 };
 
 let wrapper;
 let deliverEvent;
+let libraryChanged;
 let loadedPictures;
 
 function fakePlayer() {
@@ -48,6 +53,10 @@ const point = (target, type, x) =>
     target.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: x, clientY: BAR.top }));
 
 beforeEach(() => {
+    vi.mocked(onLibraryChanged).mockImplementation((callback) => {
+        libraryChanged = callback;
+        return () => {};
+    });
     vi.mocked(service.onBackendEvent).mockImplementation((name, callback) => {
         deliverEvent = (data) => callback({ name, data });
         return () => {};
@@ -106,6 +115,42 @@ describe('asking for sheets', () => {
         await wrapper.setProps({ video: { id: 2 }, nextVideo: { id: 3 } });
         await flushPromises();
         expect(service.GetVideoPreviews.mock.calls).toEqual([[1], [2], [3]]);
+    });
+});
+
+describe('a clip rewritten while the program runs', () => {
+    it('shows its new sheet after the library changes, and reloads nothing for an unchanged one', async () => {
+        const player = fakePlayer();
+        await mountPreview({ player, video: { id: 1 }, nextVideo: { id: 2 } });
+        await sheetReady(1);
+        await sheetReady(2);
+        const shownSheet = async () => {
+            point(bar(player), 'mouseenter', 300);
+            point(bar(player), 'mousemove', 300);
+            await flushPromises();
+            const shown = picture()?.querySelector('img').src ?? null;
+            point(bar(player), 'mouseleave', 300);
+            await flushPromises();
+            return shown;
+        };
+        expect(await shownSheet()).toBe(sheetUrl(1));
+
+        // Clip 1 was rewritten: its sheet is made again, under a new address.
+        vi.mocked(service.GetVideoPreviews).mockImplementation(async (id) =>
+            id === 1
+                ? { id, state: 'pending', sheet_url: '', index_url: '' }
+                : { id, state: 'ready', sheet_url: sheetUrl(id), index_url: indexUrl(id) },
+        );
+        service.GetVideoPreviews.mockClear();
+        libraryChanged();
+        await flushPromises();
+        expect(service.GetVideoPreviews.mock.calls.map(([id]) => id).sort()).toEqual([1, 2]);
+        expect(await shownSheet()).toBeNull();
+        deliverEvent({ id: 1, state: 'ready', sheet_url: sheetUrl(1, 2), index_url: indexUrl(1, 2) });
+        await vi.waitFor(() => expect(loadedPictures).toContain(sheetUrl(1, 2)));
+        await flushPromises();
+        expect(await shownSheet()).toBe(sheetUrl(1, 2));
+        expect(loadedPictures).toEqual([sheetUrl(1), sheetUrl(2), sheetUrl(1, 2)]);
     });
 });
 

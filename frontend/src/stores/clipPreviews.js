@@ -3,16 +3,20 @@
 // reactive entry. The back end answers from its cache at once and announces
 // sheets it had to make; a ready sheet's index is fetched and its picture
 // loaded once, so that pointing at the bar only moves a picture already
-// there and asks nothing more.
+// there and asks nothing more. A clip rewritten in place keeps its row and
+// id: after each change in the library every sheet held is asked for again,
+// which the back end answers from its cache, with a new address (v=) only
+// for a clip that changed.
 import { shallowRef } from 'vue';
 import { GetVideoPreviews, onBackendEvent } from '../api/appService.js';
+import { onLibraryChanged } from '../api/libraryEvents.js';
 import { readSheetIndex } from '../playback/previewTiles.js';
 
 export const PREVIEWS_EVENT = 'clip-previews-ready';
 
 // entry.value: { state: 'unknown' | 'pending' | 'ready' | 'failed', url, sheet }
 const entries = new Map();
-let unsubscribe = null;
+let unsubscribes = [];
 
 function entryFor(videoId) {
     let entry = entries.get(videoId);
@@ -59,25 +63,37 @@ async function take(record) {
     }
 }
 
-function listen() {
-    if (!unsubscribe) {
-        unsubscribe = onBackendEvent(PREVIEWS_EVENT, (event) => take(event.data));
+function ask(videoId, entry) {
+    Promise.resolve()
+        .then(() => GetVideoPreviews(videoId))
+        .then(take)
+        .catch((error) => {
+            entry.value = { state: 'unknown', url: '', sheet: null };
+            console.error('Failed to get clip previews:', error);
+        });
+}
+
+// Sheets still being made are announced anyway; the others may be stale.
+function askAgain() {
+    for (const [videoId, entry] of entries) {
+        if (entry.value.state === 'ready' || entry.value.state === 'failed') ask(videoId, entry);
     }
 }
 
-// The entry of one clip's sheet, by the clip's id; asks the back end once.
+function listen() {
+    if (unsubscribes.length === 0) {
+        unsubscribes = [onBackendEvent(PREVIEWS_EVENT, (event) => take(event.data)), onLibraryChanged(askAgain)];
+    }
+}
+
+// The entry of one clip's sheet, by the clip's id; asks the back end once,
+// and again after a change in the library.
 export function previewsOf(videoId) {
     listen();
     const entry = entryFor(videoId);
     if (entry.value.state === 'unknown') {
         entry.value = { ...entry.value, state: 'pending' };
-        Promise.resolve()
-            .then(() => GetVideoPreviews(videoId))
-            .then(take)
-            .catch((error) => {
-                entry.value = { state: 'unknown', url: '', sheet: null };
-                console.error('Failed to get clip previews:', error);
-            });
+        ask(videoId, entry);
     }
     return entry;
 }
@@ -85,6 +101,6 @@ export function previewsOf(videoId) {
 // For tests: forget every entry and the subscription.
 export function resetClipPreviews() {
     entries.clear();
-    unsubscribe?.();
-    unsubscribe = null;
+    for (const stop of unsubscribes) stop?.();
+    unsubscribes = [];
 }
