@@ -66,6 +66,8 @@ export function usePlaylistSelection({ rows }) {
 
     // Rows that left the list (another filter, a search, the Trash) lose their mark.
     function keepShownOnly() {
+        // Nothing marked: a new order or a new list of 100,000 rows costs nothing here.
+        if (selectedIds.value.size === 0 && anchorId === null) return;
         const shown = new Set(rows().map((record) => record.id));
         const kept = [...selectedIds.value].filter((id) => shown.has(id));
         if (kept.length !== selectedIds.value.size) selectedIds.value = new Set(kept);

@@ -109,9 +109,21 @@ function sortedPositions(list, key, descending, seed, locale, facts) {
         const titles = list.map((clip) => String(clip.title || splitPath(clip.file_path)[1]));
         return byPosition((a, b) => compare(titles[a], titles[b]));
     }
-    // 'path': by folder, then by file name within it.
+    // 'path': by folder, then by file name within it. A library has far fewer
+    // folders than clips: the folders are put in order once, and clips
+    // compare their folders' places.
     const parts = list.map((clip) => splitPath(clip.file_path));
-    return byPosition((a, b) => compare(parts[a][0], parts[b][0]) || compare(parts[a][1], parts[b][1]));
+    // Folders the collation holds equal share a place.
+    const folderPlace = new Map();
+    let place = -1;
+    let previous = null;
+    for (const folder of [...new Set(parts.map(([name]) => name))].sort(compare)) {
+        if (previous === null || compare(previous, folder) !== 0) place += 1;
+        folderPlace.set(folder, place);
+        previous = folder;
+    }
+    const folders = parts.map(([folder]) => folderPlace.get(folder));
+    return byPosition((a, b) => folders[a] - folders[b] || compare(parts[a][1], parts[b][1]));
 }
 
 const madeOrders = new WeakMap();

@@ -33,6 +33,17 @@ describe('sortClips', () => {
         expect(ids(sortClips(library, { key, descending, seed: 0 }, 'en'))).toEqual(expected);
     });
 
+    it('takes folders the collation holds equal as one folder, ordering their clips by name', () => {
+        // The same folder name written composed and decomposed, as file systems may store it.
+        const folders = [
+            clip(1, 'b', 'caf\u00e9/b.mp4'),
+            clip(2, 'a', 'cafe\u0301/a.mp4'),
+            clip(3, 'c', 'cafe\u0301/c.mp4'),
+            clip(4, 'z', 'bar/z.mp4'),
+        ];
+        expect(ids(sortClips(folders, { key: 'path', descending: false, seed: 0 }, 'en'))).toEqual([4, 2, 1, 3]);
+    });
+
     it('keeps the given list and gives it back as it is in the library order', () => {
         const copy = [...library];
         expect(sortClips(library, DEFAULT_SORT)).toBe(library);
