@@ -14,6 +14,7 @@
 #include "media/scanning/clip_name.h"
 #include "media/scanning/folder_walk.h"
 #include "media/scanning/relative_path.h"
+#include "media/scanning/walk_ahead.h"
 #include "store/clip_fingerprints.h"
 #include "store/scan_statements.h"
 
@@ -74,20 +75,23 @@ class ClipScan {
                const std::function<bool(const std::string&)>& stillWritten) {
         const std::string start = base.empty() ? root_ : root_ + "/" + base;
         const auto isClip = [](const std::string& name) { return hasClipExtension(name); };
-        return walkFolder(start, [&](const WalkEntry& entry) {
-            statements_.flushIfDue();
-            if (entry.isDirectory || !hasClipExtension(entry.name)) return;
-            // The walk builds relative paths from the names it lists, so forming
-            // one cannot fail here.
-            std::string relativePath =
-                entry.relativePath == "." ? base : joinRelative(base, entry.relativePath);
-            for (char& c : relativePath) {
-                if (c == '\\') c = '/';
-            }
-            if (stillWritten && stillWritten(relativePath)) return;
-            seen_.insert(relativePath);
-            meet(relativePath, entry.fullPath, clipTitle(entry.name), entry.facts);
-        }, isClip);
+        return walkFolderAhead(
+            start,
+            [&](const WalkEntry& entry) {
+                statements_.flushIfDue();
+                if (entry.isDirectory || !hasClipExtension(entry.name)) return;
+                // The walk builds relative paths from the names it lists, so forming
+                // one cannot fail here.
+                std::string relativePath =
+                    entry.relativePath == "." ? base : joinRelative(base, entry.relativePath);
+                for (char& c : relativePath) {
+                    if (c == '\\') c = '/';
+                }
+                if (stillWritten && stillWritten(relativePath)) return;
+                seen_.insert(relativePath);
+                meet(relativePath, entry.fullPath, clipTitle(entry.name), entry.facts);
+            },
+            isClip);
     }
 
     // After every walk: the late comers take over lost rows or get rows of
