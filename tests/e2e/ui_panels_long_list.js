@@ -25,9 +25,20 @@ const last = await waitFor(() => rowFor('clip-600'))
 assert(last.getBoundingClientRect().bottom <= list().getBoundingClientRect().bottom + 1, 'the last row is in view')
 
 // Somewhere in the middle: pick a row; the panel does not move for it.
+// The row under the list's middle, as a person would pick one they see: the
+// engine may draw the scrolled rows a frame or more after the scroll on a
+// busy machine, and until then the rows in the page are the old ones.
 list().scrollTop = list().scrollHeight * 0.4
+const rowAtMiddle = () => {
+  const middle = middleOf(list())
+  return drawnRows().find((row) => {
+    const rect = row.getBoundingClientRect()
+    return rect.top <= middle && rect.bottom > middle
+  })
+}
+await waitFor(() => list().scrollTop > 0 && rowAtMiddle())
 await sleep(200)
-const picked = drawnRows()[Math.floor(drawnRows().length / 2)]
+const picked = await waitFor(rowAtMiddle)
 const title = picked.textContent.trim()
 const scrolledTo = list().scrollTop
 picked.click()
