@@ -90,9 +90,47 @@ void askForPosition(GtkWidget* widget, gpointer data) {
     XMoveWindow(x->display, x->window, static_cast<int>(point.x), static_cast<int>(point.y));
 }
 
+// How long after the window is shown its place is looked at again, and how
+// often: a window manager under load may frame and place the window well
+// after GTK reports it mapped.
+constexpr guint kPlaceCheckMs = 50;
+constexpr int kPlaceChecks = 30;
+constexpr int kPlaceSettledChecks = 4;
+
+// One window's follow-up of its asked place; ends when the place has held for
+// a few checks, when the checks run out, or when the window is gone.
+struct PlaceFollowUp {
+    GWeakRef window;
+    WindowPoint point;
+    int checksLeft = kPlaceChecks;
+    int heldChecks = 0;
+};
+
+gboolean checkAskedPosition(gpointer data) {
+    auto* followUp = static_cast<PlaceFollowUp*>(data);
+    auto* window = static_cast<GtkWindow*>(g_weak_ref_get(&followUp->window));
+    if (!window) return G_SOURCE_REMOVE;
+    bool again = --followUp->checksLeft > 0 && !gtk_window_is_maximized(window) &&
+                 !gtk_window_is_fullscreen(window);
+    if (again) {
+        if (auto x = xWindowOf(window)) {
+            const auto now = framePosition(*x);
+            if (now && now->x == followUp->point.x && now->y == followUp->point.y) {
+                again = ++followUp->heldChecks < kPlaceSettledChecks;
+            } else {
+                followUp->heldChecks = 0;
+                XMoveWindow(x->display, x->window, static_cast<int>(followUp->point.x),
+                            static_cast<int>(followUp->point.y));
+            }
+        }
+    }
+    g_object_unref(window);
+    return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
 // GTK sets the window's size hints again as it maps it, and a window manager
 // may then place it after all: once shown, the window is moved where it was
-// asked to be.
+// asked to be, and looked at again for a moment, until the place holds.
 void keepAskedPosition(GtkWidget* widget, gpointer data) {
     auto* memory = static_cast<Memory*>(data);
     if (!memory->wantedPosition) return;
@@ -101,8 +139,16 @@ void keepAskedPosition(GtkWidget* widget, gpointer data) {
     auto x = xWindowOf(GTK_WINDOW(widget));
     if (!x || gtk_window_is_maximized(GTK_WINDOW(widget))) return;
     const auto now = framePosition(*x);
-    if (now && now->x == point.x && now->y == point.y) return;
-    XMoveWindow(x->display, x->window, static_cast<int>(point.x), static_cast<int>(point.y));
+    if (!now || now->x != point.x || now->y != point.y)
+        XMoveWindow(x->display, x->window, static_cast<int>(point.x), static_cast<int>(point.y));
+    auto* followUp = new PlaceFollowUp{{}, point};
+    g_weak_ref_init(&followUp->window, widget);
+    g_timeout_add_full(G_PRIORITY_DEFAULT, kPlaceCheckMs, checkAskedPosition, followUp,
+                       [](gpointer data) {
+                           auto* followUp = static_cast<PlaceFollowUp*>(data);
+                           g_weak_ref_clear(&followUp->window);
+                           delete followUp;
+                       });
 }
 
 gboolean keepPlacement(GtkWindow* window, gpointer data) {
