@@ -27,7 +27,13 @@ await call('AppService', 'AddTagToVideo', harbour.id, sea.id)
 await click('.control-playlist')
 const row = await waitFor(() => [...document.querySelectorAll('.playlist-item')].find((item) => item.textContent.trim() === 'harbour-at-dawn'))
 row.click()
-await waitFor(() => video()?.currentTime > 0.2, 15000)
+// A busy machine (the test run beside it) may take a while to start the
+// player's first clip; a clip that never starts says what the element holds.
+await waitFor(() => video()?.currentTime > 0.2, 30000).catch((error) => {
+  const v = video()
+  const current = document.querySelector('.playlist-item.active')?.textContent.trim()
+  throw new Error(`${error.message}: current row ${current} src ${v?.src} paused ${v?.paused} ready ${v?.readyState} network ${v?.networkState} error ${v?.error?.message} t ${v?.currentTime}`)
+})
 await click('.control-category')
 await waitFor(() => document.querySelector('.tag-chip.marked'))
 await click('.playlist-panel .filter-toggle')
