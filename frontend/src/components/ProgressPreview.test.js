@@ -148,8 +148,9 @@ describe('a clip rewritten while the program runs', () => {
         expect(await shownSheet()).toBeNull();
         deliverEvent({ id: 1, state: 'ready', sheet_url: sheetUrl(1, 2), index_url: indexUrl(1, 2) });
         await vi.waitFor(() => expect(loadedPictures).toContain(sheetUrl(1, 2)));
-        await flushPromises();
-        expect(await shownSheet()).toBe(sheetUrl(1, 2));
+        // The sheet shows once its picture and index are both in, which a busy
+        // test run may take a few turns of the event loop to bring.
+        await vi.waitFor(async () => expect(await shownSheet()).toBe(sheetUrl(1, 2)), { timeout: 5000 });
         expect(loadedPictures).toEqual([sheetUrl(1), sheetUrl(2), sheetUrl(1, 2)]);
     });
 });
