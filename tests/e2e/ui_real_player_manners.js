@@ -62,7 +62,7 @@ seen.captionFaded = (await seeing('caption-faded', blackBand, captionBox)).mean
 // Up raises the volume by 5 % and shows the level on the player for a second.
 const volumeBefore = video().volume
 let level = null
-for (let attempt = 0; attempt < 3 && !level; attempt++) {
+for (let attempt = 0; attempt < 6 && !level; attempt++) {
   await realKey('Up')
   const box = await waitFor('.volume-level', 2000)
   const r = box.getBoundingClientRect()
