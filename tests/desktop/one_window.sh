@@ -102,7 +102,15 @@ if [[ $on_bus == yes ]]; then
     sleep 0.1
   done
   [[ $active == "$first" ]] || fail "the running window was not raised and focused (active: $active)"
-  [[ $(windows "${pids[0]}") -eq 1 ]] || fail "$(windows "${pids[0]}") windows after a second launch"
+  # Read once, the count came out wrong under load while the raised window
+  # was still changing hands: it is read until it settles, for 5 s at most.
+  count=0
+  for _ in $(seq 50); do
+    count=$(windows "${pids[0]}")
+    [[ $count -eq 1 ]] && break
+    sleep 0.1
+  done
+  [[ $count -eq 1 ]] || fail "$count windows after a second launch"
   kill -0 "${pids[0]}" 2>/dev/null || fail "the first process ended"
   [[ $(fingerprint "$data") == "$before" ]] || fail "the settings or the library changed"
   grep -q 'without a session bus' "$work/first.err" && fail "a start-up note about a missing bus on a bus"
