@@ -84,7 +84,12 @@ if [[ $on_bus == yes ]]; then
   sleep 1  # the start-up scan of an empty folder setting has nothing to write
   before=$(fingerprint "$data")
 
+  # The window manager hands the focus on after the window is unmapped.
   xdotool windowminimize --sync "$first"
+  for _ in $(seq 20); do
+    [[ $(xdotool getactivewindow 2>/dev/null) != "$first" ]] && break
+    sleep 0.1
+  done
   [[ $(xdotool getactivewindow 2>/dev/null) != "$first" ]] || fail "the window kept the focus when minimised"
 
   for second_home in "$home" "$work/other-home"; do
