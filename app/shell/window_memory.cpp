@@ -90,6 +90,15 @@ void askForPosition(GtkWidget* widget, gpointer data) {
     XMoveWindow(x->display, x->window, static_cast<int>(point.x), static_cast<int>(point.y));
 }
 
+// Moves the window's frame to `point` unless it stands there already;
+// answers whether it did.
+bool moveUnlessAt(const XWindowOf& x, WindowPoint point) {
+    const auto now = framePosition(x);
+    if (now && now->x == point.x && now->y == point.y) return true;
+    XMoveWindow(x.display, x.window, static_cast<int>(point.x), static_cast<int>(point.y));
+    return false;
+}
+
 // How long after the window is shown its place is looked at again, and how
 // often: a window manager under load may frame and place the window well
 // after GTK reports it mapped.
@@ -114,14 +123,10 @@ gboolean checkAskedPosition(gpointer data) {
                  !gtk_window_is_fullscreen(window);
     if (again) {
         if (auto x = xWindowOf(window)) {
-            const auto now = framePosition(*x);
-            if (now && now->x == followUp->point.x && now->y == followUp->point.y) {
+            if (moveUnlessAt(*x, followUp->point))
                 again = ++followUp->heldChecks < kPlaceSettledChecks;
-            } else {
+            else
                 followUp->heldChecks = 0;
-                XMoveWindow(x->display, x->window, static_cast<int>(followUp->point.x),
-                            static_cast<int>(followUp->point.y));
-            }
         }
     }
     g_object_unref(window);
@@ -138,9 +143,7 @@ void keepAskedPosition(GtkWidget* widget, gpointer data) {
     memory->wantedPosition.reset();
     auto x = xWindowOf(GTK_WINDOW(widget));
     if (!x || gtk_window_is_maximized(GTK_WINDOW(widget))) return;
-    const auto now = framePosition(*x);
-    if (!now || now->x != point.x || now->y != point.y)
-        XMoveWindow(x->display, x->window, static_cast<int>(point.x), static_cast<int>(point.y));
+    moveUnlessAt(*x, point);
     auto* followUp = new PlaceFollowUp{{}, point};
     g_weak_ref_init(&followUp->window, widget);
     g_timeout_add_full(G_PRIORITY_DEFAULT, kPlaceCheckMs, checkAskedPosition, followUp,

@@ -8,8 +8,8 @@
 # event to the narrowed rows painted, beside the bare list's own repaint
 # (a scroll by one screen) measured in the same run, interleaved.
 # Then, on the same 100,000 clips, choosing a saved view of two tag terms
-# and a length range, from the click to the rows painted, beside GetFilteredVideos with the same
-# terms called from the page, interleaved.
+# and a length range, from the click to the rows painted, beside
+# GetFilteredVideos with the same tags called from the page, interleaved.
 #   bash bench/ui/run.sh BUILD_DIR
 # Needs a display: uses $DISPLAY when set, else starts its own Xvfb + openbox.
 set -euo pipefail

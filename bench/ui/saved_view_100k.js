@@ -1,11 +1,11 @@
 // Bench scenario (bench/ui/run.sh): choosing a saved view over a library of
 // 100,000 clips. Two views of two tag terms each (Beach and Calm, City and
-// Calm: about 16,700 rows each) and a length range are chosen in turn with a click on their
-// names, each timed from just before the click to the frame after the
-// view's rows are in the page (two animation frames after the first row is
-// the view's). The reference, measured in the same run and interleaved, is
-// GetFilteredVideos with the same terms as the page feels it: from the call
-// in the page to its whole answer received.
+// Calm: about 16,700 rows each) and a length range are chosen in turn with
+// a click on their names, each timed from just before the click to the
+// frame after the view's rows are in the page (two animation frames after
+// the first row is the view's). The reference, measured in the same run
+// and interleaved, is GetFilteredVideos with the same terms as the page
+// feels it: from the call in the page to its whole answer received.
 const ROUNDS = 7
 const spacerBelow = () => parseFloat(document.querySelector('.playlist-panel .playlist-rows')?.style.paddingBottom || '0')
 const firstTitle = () => document.querySelector('.playlist-panel .playlist-item')?.textContent.trim()
