@@ -15,7 +15,11 @@ await waitFor(async () => (await call('AppService', 'GetVideoList'))?.length ===
 await click('.control-playlist')
 ;(await waitFor('.playlist-item')).click()
 await click('.control-playlist')
-await waitFor(() => video() && !video().paused && video().currentTime > 0.1, 15000)
+// A busy machine (the test run beside it) may take a while to start the
+// clip; a clip that never starts says what the element holds.
+await waitFor(() => video() && !video().paused && video().currentTime > 0.1, 30000).catch((error) => {
+  throw new Error(`${error.message}: ${videoState(video())}`)
+})
 await waitFor(async () => (await metadata('xesam:title')) === 'counted', 5000)
 const before = { useCount: await metadata('xesam:useCount'), lastUsed: await metadata('xesam:lastUsed') }
 assert(before.useCount === '0' && before.lastUsed === '', `before the count: ${JSON.stringify(before)}`)

@@ -83,6 +83,11 @@ function screenshot(name) {
   return call('TesselTest', 'Screenshot', name)
 }
 
+// What a video element holds, for a failure's message.
+function videoState(v) {
+  return `src ${v?.src} paused ${v?.paused} ready ${v?.readyState} network ${v?.networkState} error ${v?.error?.message} t ${v?.currentTime}`
+}
+
 // Real hands and eyes, through the X server (x_window.sh): keys from the
 // keyboard, the pointer moved and clicked on the program's window, and what
 // X shows of the window. Page coordinates are window coordinates.

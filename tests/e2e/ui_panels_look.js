@@ -30,9 +30,8 @@ row.click()
 // A busy machine (the test run beside it) may take a while to start the
 // player's first clip; a clip that never starts says what the element holds.
 await waitFor(() => video()?.currentTime > 0.2, 30000).catch((error) => {
-  const v = video()
   const current = document.querySelector('.playlist-item.active')?.textContent.trim()
-  throw new Error(`${error.message}: current row ${current} src ${v?.src} paused ${v?.paused} ready ${v?.readyState} network ${v?.networkState} error ${v?.error?.message} t ${v?.currentTime}`)
+  throw new Error(`${error.message}: current row ${current} ${videoState(video())}`)
 })
 await click('.control-category')
 await waitFor(() => document.querySelector('.tag-chip.marked'))
