@@ -5,6 +5,8 @@ import './runtime.js';
 import { elementComponents } from './elementParts.js';
 import './theme.js';
 import App from './App.vue';
+import Playlist from './components/Playlist.vue';
+import { rehearsePanel } from './panelRehearsal.js';
 
 const app = createApp(App);
 // The library's parts that the first screen uses are there at once.
@@ -27,4 +29,5 @@ async function installWholeLibrary() {
 }
 
 requestAnimationFrame(() => setTimeout(() => markStartup('first-frame'), 0));
+rehearsePanel(app, Playlist);
 afterFirstScreen(installWholeLibrary);

@@ -3,22 +3,26 @@
 // it is done. The opening is done once `busy()` is false with the view
 // there (the list it waited for is drawn); later work (a reload while open)
 // shows nothing. The frame that paints it is marked on the page's timeline
-// as OPENED_MARK, which the window benchmark reads.
-import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue';
+// as OPENED_MARK, which the window benchmark reads; an opening rehearsed
+// out of sight (PANEL_REHEARSAL provided) is not marked.
+import { computed, inject, onBeforeUnmount, onMounted, ref, watch } from 'vue';
 
 export const OPENING_SPINNER_DELAY_MS = 150;
 export const OPENED_MARK = 'tessel-playlist-opened';
+export const PANEL_REHEARSAL = Symbol('panel rehearsal');
 
 export function usePanelOpening(busy) {
     const opening = ref(true);
     const delayPassed = ref(false);
     let timer = null;
     let mounted = false;
+    const rehearsal = inject(PANEL_REHEARSAL, false);
 
     function finish() {
         if (!opening.value) return;
         opening.value = false;
         stopWatching();
+        if (rehearsal) return;
         requestAnimationFrame(() => setTimeout(() => globalThis.performance?.mark?.(OPENED_MARK), 0));
     }
 
