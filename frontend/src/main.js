@@ -29,5 +29,8 @@ async function installWholeLibrary() {
 }
 
 requestAnimationFrame(() => setTimeout(() => markStartup('first-frame'), 0));
-rehearsePanel(app, Playlist);
+const stopPanelRehearsal = rehearsePanel(app, Playlist);
+// A window scenario that needs the engine as it is before any panel was drawn
+// stops the rehearsal here.
+if (globalThis.window) globalThis.window.__tesselPanelRehearsal = Object.freeze({ stop: stopPanelRehearsal });
 afterFirstScreen(installWholeLibrary);

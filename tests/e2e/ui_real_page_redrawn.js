@@ -7,6 +7,9 @@
 // X shows that first, then the page again after the reload.
 const video = () => document.querySelector('#player video')
 if (!reloaded) {
+  // The panel drawn unseen after start gives this engine a layer before the
+  // clip plays, and with it the engine no longer leaves the window undrawn.
+  window.__tesselPanelRehearsal.stop()
   await waitFor(async () => (await call('AppService', 'GetVideoList'))?.length === 1, 20000)
   await call('TesselTest', 'ExpectReload') // the window goes undrawn soon after the clip starts
   await realClick('.control-playlist')
