@@ -3,15 +3,18 @@
 # library of 1,000 clips, in the real window with real clicks (xdotool).
 # Program starts alternate between a first click right after the first
 # screen and one 3 s after start; each start also times four later openings.
+# Interleaved with them, the same two kinds of start open a plain panel
+# instead (first_opening_floor.js: no framework, rehearsed as ours is): the
+# floor the engine leaves under any page's first opening here.
 # Prints per start the first opening, the median of the later ones and their
-# ratio, then the median ratio per kind of start.
-#   bash bench/ui/first_opening.sh BUILD_DIR [STARTS]
+# ratio, then the median ratio per panel and kind of start.
+#   bash bench/ui/first_opening.sh BUILD_DIR [ROUNDS]   (4 starts a round)
 # Needs a display: uses $DISPLAY when set, else starts its own Xvfb + openbox.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 BUILD_DIR=$(realpath "${1:-build}")
-starts=${2:-6}
+rounds=${2:-3}
 
 source "$here/../display.sh"
 start_bench_work first-opening
@@ -31,10 +34,13 @@ echo 'await waitFor(async () => (await call("AppService", "GetVideoList")).lengt
 "$DRIVER" --config-home "$work/config" --timeout 120 "$work/init.js" >/dev/null
 
 echo "load before: $(uptime)"
-for run in $(seq 1 "$starts"); do
-  if ((run % 2)); then at=first-screen; else at=3000; fi
-  sed "s/@FIRST_CLICK_AT@/$at/" "$here/first_opening.js" >"$work/run.js"
-  "$DRIVER" --config-home "$work/config" --timeout 180 "$work/run.js" | tail -n 1 >>"$work/results.jsonl"
+for run in $(seq 1 "$rounds"); do
+  for scenario in first_opening first_opening_floor; do
+    for at in first-screen 3000; do
+      sed "s/@FIRST_CLICK_AT@/$at/" "$here/$scenario.js" >"$work/run.js"
+      "$DRIVER" --config-home "$work/config" --timeout 180 "$work/run.js" | tail -n 1 >>"$work/results.jsonl"
+    done
+  done
 done
 echo "load after:  $(uptime)"
 node -e '
@@ -44,10 +50,13 @@ const byKind = {};
 for (const r of lines) {
   const later = median(r.later.map((o) => o.ms));
   const ratio = r.first.ms / later;
-  (byKind[r.at] ??= []).push(ratio);
-  console.log(`first click at ${String(r.at).padEnd(12)} (${r.clickedAt.toFixed(0)} ms, first frame ${r.firstFrame.toFixed(0)} ms): first ${r.first.ms.toFixed(1).padStart(6)} ms (panel in the page after ${r.first.panel.toFixed(0)} ms${r.first.spinner ? ", spinner shown" : ""})   later median ${later.toFixed(1).padStart(6)} ms [${r.later.map((o) => o.ms.toFixed(0)).join(", ")}]   ratio ${ratio.toFixed(2)}   ${r.library} clips, ${r.rows} rows drawn`);
+  const panel = r.panel ?? "ours";
+  (byKind[`${panel.padEnd(5)} panel, first click at ${r.at}`] ??= []).push(ratio);
+  const ours = panel === "ours" ? ` (panel in the page after ${r.first.panel.toFixed(0)} ms${r.first.spinner ? ", spinner shown" : ""})` : "";
+  const drawn = panel === "ours" ? `   ${r.library} clips, ${r.rows} rows drawn` : "";
+  console.log(`${panel.padEnd(5)} first click at ${String(r.at).padEnd(12)} (${r.clickedAt.toFixed(0)} ms, first frame ${r.firstFrame.toFixed(0)} ms): first ${r.first.ms.toFixed(1).padStart(6)} ms${ours}   later median ${later.toFixed(1).padStart(6)} ms [${r.later.map((o) => o.ms.toFixed(0)).join(", ")}]   ratio ${ratio.toFixed(2)}${drawn}`);
 }
 for (const [kind, ratios] of Object.entries(byKind)) {
-  console.log(`median ratio first / later, first click at ${kind}: ${median(ratios).toFixed(2)} over ${ratios.length} starts (bar <= 1.2)`);
+  console.log(`median ratio first / later, ${kind}: ${median(ratios).toFixed(2)} over ${ratios.length} starts [${ratios.map((x) => x.toFixed(2)).join(" ")}] (bar <= 1.2)`);
 }
 ' "$work/results.jsonl"
