@@ -6,6 +6,9 @@
 // a real opening (waiting for the list, then a list of rows), one frame
 // each, and goes again. A click or a key stops it between steps, so the
 // user's own opening waits for one step at most and then goes on as usual.
+// Once the user has the panel open, or a clip on, it is not started (or
+// not gone on with): the first opening is behind them, and a clip's frames
+// should not share the machine with it.
 import { defineComponent, h, provide, ref, render } from 'vue';
 import { afterFirstScreen } from './afterFirstScreen.js';
 import { PANEL_REHEARSAL } from './composables/usePanelOpening.js';
@@ -35,6 +38,9 @@ export function rehearsePanel(app, Panel, { when = afterFirstScreen } = {}) {
         host.remove();
         host = null;
     };
+    const userGotThere = () =>
+        [...document.querySelectorAll('.playlist-panel, video')].some((element) => !host?.contains(element));
+    const goOn = () => !stopped && !userGotThere();
     const stop = () => {
         stopped = true;
         for (const type of INPUT_EVENTS) globalThis.removeEventListener(type, stop, true);
@@ -60,7 +66,10 @@ export function rehearsePanel(app, Panel, { when = afterFirstScreen } = {}) {
         drawing.appContext = app._context;
         render(drawing, host);
         await nextFrameDrawn();
-        if (stopped) return;
+        if (!goOn()) {
+            takeAway();
+            return;
+        }
         // The pictures view would ask the back end for the sample's pictures.
         if (playlistView.value === TITLES_VIEW) rows.value = sampleRows();
         loading.value = false;
@@ -70,15 +79,15 @@ export function rehearsePanel(app, Panel, { when = afterFirstScreen } = {}) {
 
     async function rehearse() {
         await loadPlaylistView();
-        for (let round = 0; round < ROUNDS && !stopped; round++) {
+        for (let round = 0; round < ROUNDS && goOn(); round++) {
             await openOnce();
-            if (!stopped) await nextFrameDrawn();
+            if (goOn()) await nextFrameDrawn();
         }
         stop();
     }
 
     when(() => {
-        if (stopped) return;
+        if (!goOn()) return;
         for (const type of INPUT_EVENTS) globalThis.addEventListener(type, stop, true);
         rehearse().catch((error) => {
             stop();

@@ -95,6 +95,31 @@ describe('the panel rehearsed after start', () => {
         expect(rehearsal()).toBeNull();
     });
 
+    const userHas = {
+        'the panel open': () => '<div class="playlist-panel"></div>',
+        'a clip on': () => '<video></video>',
+    };
+    it.each(Object.keys(userHas))('does not start with %s', async (what) => {
+        start();
+        document.body.insertAdjacentHTML('beforeend', userHas[what]());
+        firstScreen();
+        for (let frame = 0; frame < 10; frame++) await drawFrame();
+        expect(rehearsal()).toBeNull();
+        expect(service.CheckPlaylistView).not.toHaveBeenCalled();
+    });
+
+    it.each(Object.keys(userHas))('goes at once when the user gets %s meanwhile', async (what) => {
+        start();
+        firstScreen();
+        await flushPromises();
+        expect(rehearsal()).not.toBeNull();
+        document.body.insertAdjacentHTML('beforeend', userHas[what]());
+        await drawFrame();
+        expect(rehearsal()).toBeNull();
+        for (let frame = 0; frame < 10; frame++) await drawFrame();
+        expect(rehearsal()).toBeNull();
+    });
+
     it('draws no rows in the pictures view, so that no picture is asked for', async () => {
         service.CheckPlaylistView.mockResolvedValueOnce('pictures');
         start();
