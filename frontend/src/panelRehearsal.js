@@ -6,9 +6,9 @@
 // a real opening (waiting for the list, then a list of rows), one frame
 // each, and goes again. A click or a key stops it between steps, so the
 // user's own opening waits for one step at most and then goes on as usual.
-// Once the user has the panel open, or a clip on, it is not started (or
-// not gone on with): the first opening is behind them, and a clip's frames
-// should not share the machine with it.
+// Once the user has the panel open, or a clip playing, it is not started
+// (or not gone on with): the first opening is behind them, and a clip's
+// frames should not share the machine with it.
 import { defineComponent, h, provide, ref, render } from 'vue';
 import { afterFirstScreen } from './afterFirstScreen.js';
 import { PANEL_REHEARSAL } from './composables/usePanelOpening.js';
@@ -38,8 +38,10 @@ export function rehearsePanel(app, Panel, { when = afterFirstScreen } = {}) {
         host.remove();
         host = null;
     };
+    // The player's video element is there from the start; only a playing clip counts.
     const userGotThere = () =>
-        [...document.querySelectorAll('.playlist-panel, video')].some((element) => !host?.contains(element));
+        [...document.querySelectorAll('.playlist-panel')].some((panel) => !host?.contains(panel)) ||
+        [...document.querySelectorAll('video')].some((video) => !video.paused);
     const goOn = () => !stopped && !userGotThere();
     const stop = () => {
         stopped = true;

@@ -95,13 +95,18 @@ describe('the panel rehearsed after start', () => {
         expect(rehearsal()).toBeNull();
     });
 
+    const playing = () => {
+        const video = document.createElement('video');
+        Object.defineProperty(video, 'paused', { value: false });
+        return video;
+    };
     const userHas = {
-        'the panel open': () => '<div class="playlist-panel"></div>',
-        'a clip on': () => '<video></video>',
+        'the panel open': () => Object.assign(document.createElement('div'), { className: 'playlist-panel' }),
+        'a clip playing': playing,
     };
     it.each(Object.keys(userHas))('does not start with %s', async (what) => {
         start();
-        document.body.insertAdjacentHTML('beforeend', userHas[what]());
+        document.body.append(userHas[what]());
         firstScreen();
         for (let frame = 0; frame < 10; frame++) await drawFrame();
         expect(rehearsal()).toBeNull();
@@ -113,11 +118,19 @@ describe('the panel rehearsed after start', () => {
         firstScreen();
         await flushPromises();
         expect(rehearsal()).not.toBeNull();
-        document.body.insertAdjacentHTML('beforeend', userHas[what]());
+        document.body.append(userHas[what]());
         await drawFrame();
         expect(rehearsal()).toBeNull();
         for (let frame = 0; frame < 10; frame++) await drawFrame();
         expect(rehearsal()).toBeNull();
+    });
+
+    it('goes on beside the player while no clip plays', async () => {
+        document.body.append(document.createElement('video'));
+        start();
+        firstScreen();
+        await flushPromises();
+        expect(rehearsal()).not.toBeNull();
     });
 
     it('draws no rows in the pictures view, so that no picture is asked for', async () => {
