@@ -113,6 +113,19 @@ void onScenarioDone(GObject* view, GAsyncResult* result, gpointer data) {
     finish(run, 0, json, true);
 }
 
+void stopPanelRehearsalAtOnce(WebKitWebView* view) {
+    static constexpr char kStopOnHandle[] =
+        "Object.defineProperty(window, '__tesselPanelRehearsal', {"
+        "  configurable: true,"
+        "  set(handle) { handle.stop(); },"
+        "});";
+    WebKitUserScript* script =
+        webkit_user_script_new(kStopOnHandle, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+    webkit_user_script_unref(script);
+}
+
 // Runs the scenario once the page has loaded, and again, with `reloaded`
 // true, after a reload it asked for (TesselTest.ReloadPage).
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -178,11 +191,18 @@ int main(int argc, char** argv) {
     // acceleration, under which pages were once left undrawn.
     const bool unaccelerated =
         scenario.find("\n// Draws without hardware acceleration\n") != std::string::npos;
-    app.onWindowCreated = [run, unaccelerated](const tessel::MainWindow& window) {
+    // Or it may need the engine as it is before anything but the first
+    // screen was drawn: the page's rehearsal of the playlist panel is stopped
+    // the moment the page hands out its handle, before it can start.
+    const bool unrehearsed =
+        scenario.find("\n// Without the panel's rehearsal\n") != std::string::npos;
+    app.onWindowCreated = [run, unaccelerated, unrehearsed](const tessel::MainWindow& window) {
         run->testState.window = window;
         if (unaccelerated)
             webkit_settings_set_hardware_acceleration_policy(
-                webkit_web_view_get_settings(window.view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+                webkit_web_view_get_settings(window.view),
+                WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        if (unrehearsed) stopPanelRehearsalAtOnce(window.view);
         g_signal_connect(window.view, "load-changed", G_CALLBACK(onLoadChanged), run);
         g_signal_connect(window.view, "load-failed", G_CALLBACK(onLoadFailed), run);
         g_timeout_add_seconds(run->options.timeoutSeconds, onTimeout, run);
