@@ -42,7 +42,12 @@ async function play(title) {
   const row = await waitFor(() => [...document.querySelectorAll('.playlist-item')].find((item) => item.textContent.trim() === title))
   row.click()
   await waitFor(() => playingFile() === `${title}.mp4`)
-  await waitFor(() => document.querySelector('#player video').currentTime > 0.1, 15000)
+  // A busy machine (the test run beside it) may take a while to start the
+  // clip; a clip that never starts says what the element holds.
+  const video = () => document.querySelector('#player video')
+  await waitFor(() => video().currentTime > 0.1, 30000).catch((error) => {
+    throw new Error(`${error.message}: ${videoState(video())}`)
+  })
 }
 
 const tagging = { 'a-sea': [['Scene', 'Sea'], ['Mood', 'Calm']], 'b-harbour': [['Scene', 'Sea']], 'c-street': [['Scene', 'City'], ['Mood', 'Calm']] }
