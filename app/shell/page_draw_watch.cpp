@@ -19,6 +19,11 @@ constexpr float kScale = 1.0f / 8;                         // a small picture is
 struct Watch {
     GtkWindow* window;
     WebKitWebView* view;
+    // Kept for the view's life: GTK hands it each picture the view drew. A
+    // paintable made afresh while a redraw is pending (the view's last
+    // picture already dropped, as it is many times a second while a clip
+    // plays) would be empty, and an empty picture is no undrawn page.
+    GObjectPtr<GdkPaintable> picture;
     guint timer = 0;
     gint64 loadedAt = 0;  // 0 while the page loads
     gint64 shownAt = 0;   // when the window was last mapped, resized or changed its state
@@ -32,17 +37,16 @@ bool hidden(GtkWindow* window) {
            (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
 }
 
-// What the view gives the window to draw, rendered small with the window's
-// own renderer.
-bool viewDrawsNothing(GtkWindow* window, WebKitWebView* view) {
-    const int width = gtk_widget_get_width(GTK_WIDGET(view));
-    const int height = gtk_widget_get_height(GTK_WIDGET(view));
-    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+// The view's last drawn picture, rendered small with the window's own
+// renderer.
+bool viewDrawsNothing(const Watch& watch) {
+    const int width = gtk_widget_get_width(GTK_WIDGET(watch.view));
+    const int height = gtk_widget_get_height(GTK_WIDGET(watch.view));
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(watch.window));
     if (width <= 0 || height <= 0 || !renderer) return false;
-    GObjectPtr<GdkPaintable> picture(gtk_widget_paintable_new(GTK_WIDGET(view)));
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gtk_snapshot_scale(snapshot, kScale, kScale);
-    gdk_paintable_snapshot(picture.get(), GDK_SNAPSHOT(snapshot), width, height);
+    gdk_paintable_snapshot(watch.picture.get(), GDK_SNAPSHOT(snapshot), width, height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     if (!node) return true;  // nothing at all to draw
     const int smallWidth = std::max(1, static_cast<int>(std::ceil(width * kScale)));
@@ -77,7 +81,7 @@ gboolean check(gpointer data) {
         watch->blankChecks = 0;
         return G_SOURCE_CONTINUE;
     }
-    if (!viewDrawsNothing(watch->window, watch->view)) {
+    if (!viewDrawsNothing(*watch)) {
         watch->blankChecks = 0;
         return G_SOURCE_CONTINUE;
     }
@@ -137,7 +141,8 @@ bool nothingDrawn(const guchar* pixels, int width, int height, gsize stride) {
 }
 
 void watchPageIsDrawn(GtkWindow* window, WebKitWebView* view) {
-    auto* watch = new Watch{window, view};
+    auto* watch = new Watch{window, view,
+                            GObjectPtr<GdkPaintable>(gtk_widget_paintable_new(GTK_WIDGET(view)))};
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), watch);
     watch->timer = g_timeout_add(kCheckEveryMs, check, watch);
     g_object_set_data(G_OBJECT(view), kWatchKey, watch);
