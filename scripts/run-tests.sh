@@ -35,8 +35,12 @@ sleep 0.5
 passed=0
 failed=0
 
-echo "== C++ tests and window scenarios (CTest)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" 2>&1 | tee "$logs/ctest.log"
+# Two tests at a time at most, whatever the machine: the window scenarios
+# share this one display and a first start takes the server's default port.
+# Fifteen at a time, on a machine of fifteen cores, met each other there.
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+echo "== C++ tests and window scenarios (CTest, $jobs at a time)"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$logs/ctest.log"
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/ctest.log" | tail -1)
 if [[ -n $summary ]]; then
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
