@@ -5,7 +5,9 @@
 // unseen a few times: at its own place, all but transparent, in the steps of
 // a real opening (waiting for the list, then a list of rows), one frame
 // each, and goes again. A click or a key stops it between steps, so the
-// user's own opening waits for one step at most and then goes on as usual.
+// user's own opening waits for one step at most and then goes on as usual;
+// one that comes before its time calls it off: the user is at work, and
+// whatever they opened then had to be drawn the first time anyway.
 // Once the user has the panel open, or a clip playing, it is not started
 // (or not gone on with): the first opening is behind them, and a clip's
 // frames should not share the machine with it.
@@ -88,9 +90,12 @@ export function rehearsePanel(app, Panel, { when = afterFirstScreen } = {}) {
         stop();
     }
 
+    for (const type of INPUT_EVENTS) globalThis.addEventListener(type, stop, true);
     when(() => {
-        if (!goOn()) return;
-        for (const type of INPUT_EVENTS) globalThis.addEventListener(type, stop, true);
+        if (!goOn()) {
+            stop();
+            return;
+        }
         rehearse().catch((error) => {
             stop();
             console.error('Panel rehearsal failed:', error);

@@ -95,6 +95,15 @@ describe('the panel rehearsed after start', () => {
         expect(rehearsal()).toBeNull();
     });
 
+    it.each(['pointerdown', 'keydown', 'click'])('is called off by a %s before its time', async (type) => {
+        start();
+        window.dispatchEvent(new Event(type));
+        firstScreen();
+        for (let frame = 0; frame < 10; frame++) await drawFrame();
+        expect(rehearsal()).toBeNull();
+        expect(service.CheckPlaylistView).not.toHaveBeenCalled();
+    });
+
     const playing = () => {
         const video = document.createElement('video');
         Object.defineProperty(video, 'paused', { value: false });
