@@ -5,16 +5,13 @@
 // script meanwhile shows the first screen later. Nor does it start while
 // the user is at work: a click or a key within QUIET_MS puts it off, so
 // that what the click opens does not wait behind it.
+import { msSinceUserInput } from './userInput.js';
+
 const SETTLE_MS = 500;
 const QUIET_MS = 300;
 
-let lastInput = -Infinity;
-for (const type of ['pointerdown', 'keydown']) {
-    globalThis.addEventListener?.(type, () => (lastInput = performance.now()), { capture: true, passive: true });
-}
-
 function whenQuiet(work) {
-    const wait = lastInput + QUIET_MS - performance.now();
+    const wait = QUIET_MS - msSinceUserInput();
     if (wait > 0) setTimeout(() => whenQuiet(work), wait);
     else work();
 }

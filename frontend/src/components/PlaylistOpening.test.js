@@ -23,6 +23,7 @@ import { applyLanguage, supportedLanguages, translate } from '../i18n/index.js';
 import { resetClipPictures } from '../stores/clipPictures.js';
 import { resetPlaylistView } from '../stores/playlistView.js';
 import { OPENING_SPINNER_DELAY_MS } from '../composables/usePanelOpening.js';
+import { resetUserInput } from '../userInput.js';
 import Playlist from './Playlist.vue';
 
 const LIST_HEIGHT = 400;
@@ -193,6 +194,7 @@ describe('long titles', () => {
 
 describe('spinner while opening', () => {
     const spinnerShown = () => Boolean(find('.playlist-items .el-loading-mask'));
+    afterEach(resetUserInput);
 
     it('shows nothing when the opening is done within the delay', async () => {
         vi.useFakeTimers();
@@ -214,6 +216,23 @@ describe('spinner while opening', () => {
         await wrapper.setProps({ loading: false, videos: library(5) });
         await vi.advanceTimersByTimeAsync(500);
         expect(spinnerShown()).toBe(false);
+    });
+
+    // The press came 100 ms, or 400 ms, before the panel was built.
+    it.each([
+        [100, OPENING_SPINNER_DELAY_MS - 100],
+        [400, 0],
+    ])('counts the delay from the press that opened it (%i ms before)', async (before, left) => {
+        vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+        window.dispatchEvent(new Event('pointerdown'));
+        vi.advanceTimersByTime(before);
+        await mountPanel({ loading: true });
+        if (left > 0) {
+            await vi.advanceTimersByTimeAsync(left - 5);
+            expect(spinnerShown()).toBe(false);
+        }
+        await vi.advanceTimersByTimeAsync(10);
+        expect(spinnerShown()).toBe(true);
     });
 
     it('shows nothing for a reload while the panel is open', async () => {

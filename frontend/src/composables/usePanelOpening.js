@@ -1,13 +1,17 @@
 // The panel's opening as the user meets it. A quick opening shows nothing;
-// one still under way after OPENING_SPINNER_DELAY_MS shows a spinner until
-// it is done. The opening is done once `busy()` is false with the view
+// one still under way OPENING_SPINNER_DELAY_MS after the press that opened
+// it shows a spinner until it is done (building the panel, before it could
+// count, may have taken part of that time or all of it). The opening is done once `busy()` is false with the view
 // there (the list it waited for is drawn); later work (a reload while open)
 // shows nothing. The frame that paints it is marked on the page's timeline
 // as OPENED_MARK, which the window benchmark reads; an opening rehearsed
 // out of sight (PANEL_REHEARSAL provided) is not marked.
 import { computed, inject, onBeforeUnmount, onMounted, ref, watch } from 'vue';
+import { msSinceUserInput } from '../userInput.js';
 
 export const OPENING_SPINNER_DELAY_MS = 150;
+// A press longer ago than this did not open the panel.
+const OPENING_PRESS_MS = 10000;
 export const OPENED_MARK = 'tessel-playlist-opened';
 export const PANEL_REHEARSAL = Symbol('panel rehearsal');
 
@@ -31,7 +35,12 @@ export function usePanelOpening(busy) {
 
     onMounted(() => {
         mounted = true;
-        timer = setTimeout(() => (delayPassed.value = true), OPENING_SPINNER_DELAY_MS);
+        const sincePress = msSinceUserInput();
+        const delay =
+            sincePress < OPENING_PRESS_MS
+                ? Math.max(0, OPENING_SPINNER_DELAY_MS - sincePress)
+                : OPENING_SPINNER_DELAY_MS;
+        timer = setTimeout(() => (delayPassed.value = true), delay);
         if (!busy()) finish();
     });
     onBeforeUnmount(() => {
