@@ -1,11 +1,12 @@
 // The panel's opening as the user meets it. A quick opening shows nothing;
 // one still under way OPENING_SPINNER_DELAY_MS after the press that opened
 // it shows a spinner until it is done (building the panel, before it could
-// count, may have taken part of that time or all of it). The opening is done once `busy()` is false with the view
-// there (the list it waited for is drawn); later work (a reload while open)
-// shows nothing. The frame that paints it is marked on the page's timeline
-// as OPENED_MARK, which the window benchmark reads; an opening rehearsed
-// out of sight (PANEL_REHEARSAL provided) is not marked.
+// count, may have taken part of that time or all of it). The opening is
+// done once `busy()` is false with the view there (the list it waited for
+// is drawn); later work (a reload while open) shows nothing. The frame that
+// paints it is marked on the page's timeline as OPENED_MARK, which the
+// window benchmark reads; an opening rehearsed out of sight
+// (PANEL_REHEARSAL provided) is not marked.
 import { computed, inject, onBeforeUnmount, onMounted, ref, watch } from 'vue';
 import { msSinceUserInput } from '../userInput.js';
 
