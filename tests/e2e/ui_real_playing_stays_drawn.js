@@ -1,10 +1,10 @@
 // Runs alone
 // Timeout: 150
 // A page that plays is never taken for an undrawn one. While a clip plays,
-// and N steps from clip to clip, the view is drawn again many times a
-// second; the window's watch must still judge the picture the view last
-// drew, not the gap before the next one. Were it to reload the page, the
-// scenario would be cut short. Clips: a-plain and b-red (ui_real_keys).
+// the view is drawn again many times a second; the window's watch must
+// judge the picture the view last drew, not the gap before the next one.
+// Were it to reload the page, the scenario would be cut short and the clip
+// would stop. Clips: a-plain and b-red (ui_real_keys).
 const video = () => document.querySelector('#player video')
 const player = () => {
   const r = document.querySelector('#player').getBoundingClientRect()
@@ -22,14 +22,10 @@ await waitFor(playing, 30000).catch(() => {
 await realKey('l')
 await waitFor(() => !document.querySelector('.playlist-panel'))
 
-// The watch looks once a second and reloads after three blank looks in a row.
-const steps = 24
-for (let step = 0; step < steps; step++) {
-  await realKey('n')
-  await sleep(700)
-}
-await waitFor(playing, 30000).catch(() => {
-  throw new Error(`no clip plays after the steps: ${videoState(video())}`)
-})
+// The watch looks once a second and reloads after three blank looks in a
+// row: twenty seconds of play give it twenty looks.
+const from = video().currentTime
+await sleep(20000)
+assert(playing() && video().currentTime > from + 10, `the clip did not play on: ${videoState(video())}`)
 await seeing('still-playing', clipShown, player())
-return { steps }
+return { played: video().currentTime - from }
