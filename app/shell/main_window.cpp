@@ -8,6 +8,7 @@
 #include "app/shell/outside_close.h"
 #include "app/shell/page_draw_watch.h"
 #include "app/shell/quit_key.h"
+#include "app/shell/view_keeps_focus.h"
 #include "app/shell/web_engine_tuning.h"
 #include "core/gobject_ptr.h"
 #include "core/log.h"
@@ -146,6 +147,7 @@ MainWindow createMainWindow(GtkApplication* application, ExternalOpener openExte
     g_signal_connect(main.view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     gtk_window_set_child(main.window, GTK_WIDGET(main.view));
     watchPageIsDrawn(main.window, main.view);
+    keepFocusInView(main.window, main.view);
     return main;
 }
 
