@@ -7,33 +7,27 @@
 // its arrow keys.
 import { onBeforeUnmount, onMounted } from 'vue';
 import { ratingOf, repeatsWhenHeld, savedViewOf, shortcutFor } from '../keys/shortcutKeys.js';
-
-function isTextEntry(target) {
-    if (!target) return false;
-    return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || Boolean(target.isContentEditable);
-}
-
-function ownsArrowKeys(event) {
-    return event.key.startsWith('Arrow') && event.target instanceof Element && Boolean(event.target.closest('[role="slider"]'));
-}
-
-// A dialog or confirmation box of the UI library is up: keys are its own.
-function dialogOpen(target) {
-    if (target instanceof Element && target.closest('.el-overlay')) return true;
-    return [...document.querySelectorAll('.el-overlay')].some((overlay) => overlay.style.display !== 'none');
-}
+import { dialogUp, sliderTakesArrows, takesTyping } from '../keys/keyTarget.js';
 
 // actions: action name → what it does; rate(stars) for the rating keys;
 // chooseView(n) for Alt+1..9;
 // available: action name → whether it applies now (a key that does not
 // apply is left to the page, as if it had no action).
-export function useShortcutKeys({ actions, rate, chooseView = () => {}, available = {}, showKeySheet, showBossScreen, toggleBossScreen }) {
+export function useShortcutKeys({
+    actions,
+    rate,
+    chooseView = () => {},
+    available = {},
+    showKeySheet,
+    showBossScreen,
+    toggleBossScreen,
+}) {
     // The auto-repeats of an Escape that closed the key sheet belong to that
     // press: they do not open the boss screen.
     let escapeClosedSheet = false;
 
     function onEscape(event) {
-        if (isTextEntry(event.target)) return;
+        if (takesTyping(event.target)) return;
         event.preventDefault();
         event.stopPropagation();
         event.stopImmediatePropagation();
@@ -49,8 +43,8 @@ export function useShortcutKeys({ actions, rate, chooseView = () => {}, availabl
 
     function onShortcutKey(event) {
         const action = shortcutFor(event);
-        if (!action || isTextEntry(event.target) || showBossScreen.value || dialogOpen(event.target)) return;
-        if (ownsArrowKeys(event)) return;
+        if (!action || takesTyping(event.target) || showBossScreen.value || dialogUp()) return;
+        if (sliderTakesArrows(event)) return;
         if (available[action] && !available[action]()) return;
         event.preventDefault();
         event.stopPropagation();

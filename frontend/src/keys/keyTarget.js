@@ -1,0 +1,40 @@
+// Where a key press lands, as the page's own keys see it: a text field keeps
+// its keys, and a dialog of the UI library that is up keeps the shortcut
+// keys. Only what is drawn counts. A field hidden with its dialog, or taken
+// out of the page with its panel, may still be the focused element (engines
+// differ in when they move the focus off it), and a closed dialog's overlay
+// stays in the page hidden: neither may keep a key from the page for good.
+
+function hiddenBy(element) {
+    return element.hidden || getComputedStyle(element).display === 'none';
+}
+
+// In the page and drawn: neither it nor any element around it is hidden.
+export function isDrawn(element) {
+    if (!(element instanceof Element) || !element.isConnected) return false;
+    for (let node = element; node; node = node.parentElement) {
+        if (hiddenBy(node)) return false;
+    }
+    return true;
+}
+
+function isField(target) {
+    return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || Boolean(target.isContentEditable);
+}
+
+// A text field, text area or editable content that the user can see.
+export function takesTyping(target) {
+    return target instanceof Element && isField(target) && isDrawn(target);
+}
+
+// A dialog or confirmation box of the UI library shows.
+export function dialogUp(page = document) {
+    return [...page.querySelectorAll('.el-overlay')].some(isDrawn);
+}
+
+// A slider that the user can see (the stars) keeps its arrow keys.
+export function sliderTakesArrows(event) {
+    if (!event.key.startsWith('Arrow') || !(event.target instanceof Element)) return false;
+    const slider = event.target.closest('[role="slider"]');
+    return Boolean(slider) && isDrawn(slider);
+}

@@ -1,0 +1,86 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { dialogUp, sliderTakesArrows, takesTyping } from './keyTarget.js';
+
+afterEach(() => {
+    document.body.replaceChildren();
+    document.head.replaceChildren();
+});
+
+// Builds the page's HTML and answers the element marked with id "target".
+function page(html) {
+    document.body.innerHTML = html;
+    return document.getElementById('target');
+}
+
+describe('what takes typing', () => {
+    it.each([
+        ['the page itself', () => document.body, false],
+        ['a button', () => page('<button id="target"></button>'), false],
+        ['the stars', () => page('<div role="slider" tabindex="0" id="target"></div>'), false],
+        ['a text field', () => page('<input id="target">'), true],
+        ['a text area', () => page('<textarea id="target"></textarea>'), true],
+        ['editable content', () => page('<div contenteditable="true" id="target"></div>'), true],
+        ['a field of an open dialog', () => page('<div class="el-overlay"><input id="target"></div>'), true],
+        [
+            'a field of a closed dialog',
+            () => page('<div class="el-overlay" style="display: none"><input id="target"></div>'),
+            false,
+        ],
+        ['a field hidden itself', () => page('<input id="target" style="display: none">'), false],
+        ['a field of a hidden part', () => page('<div hidden><input id="target"></div>'), false],
+        [
+            'the search field of a closed panel',
+            () => {
+                const field = page('<div class="playlist-panel"><input id="target"></div>');
+                document.querySelector('.playlist-panel').remove();
+                return field;
+            },
+            false,
+        ],
+        ['no target', () => null, false],
+    ])('%s', (_name, target, typing) => {
+        expect(takesTyping(target())).toBe(typing);
+    });
+});
+
+describe('whether a dialog of the UI library is up', () => {
+    it.each([
+        ['none in the page', '<div class="player"></div>', false],
+        ['a dialog open', '<div class="el-overlay"><div class="el-dialog"></div></div>', true],
+        ['a dialog closed', '<div class="el-overlay" style="display: none"></div>', false],
+        [
+            'one closed and one open',
+            '<div class="el-overlay" style="display: none"></div><div class="el-overlay"></div>',
+            true,
+        ],
+        [
+            'a dialog of the control bar while the bar is hidden (fullscreen)',
+            '<div class="control-panel" style="display: none"><div class="el-overlay"></div></div>',
+            false,
+        ],
+        [
+            'a dialog hidden by a style rule',
+            '<style>.gone { display: none }</style><div class="el-overlay gone"></div>',
+            false,
+        ],
+    ])('%s', (_name, html, up) => {
+        page(html);
+        expect(dialogUp()).toBe(up);
+    });
+});
+
+describe('which arrow keys the stars keep', () => {
+    const stars = '<div class="control-panel" STYLE><div role="slider" tabindex="0"><i id="target"></i></div></div>';
+    it.each([
+        ['an arrow on the stars', '', 'ArrowUp', true],
+        ['another key on the stars', '', 'n', false],
+        ['an arrow on the stars of a hidden bar', 'style="display: none"', 'ArrowUp', false],
+    ])('%s', (_name, style, key, kept) => {
+        const target = page(stars.replace('STYLE', style));
+        expect(sliderTakesArrows({ key, target })).toBe(kept);
+    });
+
+    it('an arrow elsewhere', () => {
+        expect(sliderTakesArrows({ key: 'ArrowUp', target: page('<button id="target"></button>') })).toBe(false);
+    });
+});
