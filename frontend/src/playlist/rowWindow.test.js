@@ -50,8 +50,24 @@ describe('a measurement that moves rows', () => {
     const cases = [
         ['a new row at the height taken', [], [0, 10], false],
         ['a new row taller than taken', [], [0, 20], true],
-        ['a row again at its height, the others taken at another', [[0, 20], [1, 30]], [0, 20], false],
-        ['a row again at a new height', [[0, 20], [1, 30]], [0, 40], true],
+        [
+            'a row again at its height, the others taken at another',
+            [
+                [0, 20],
+                [1, 30],
+            ],
+            [0, 20],
+            false,
+        ],
+        [
+            'a row again at a new height',
+            [
+                [0, 20],
+                [1, 30],
+            ],
+            [0, 40],
+            true,
+        ],
         ['a row again at its height, all rows alike', [[0, 20]], [0, 20], false],
     ];
 
