@@ -1,11 +1,12 @@
 // Runs alone
 // Timeout: 240
-// In each of the five languages, in the window's first size, the playlist
-// panel's header and search row fit in the panel: every button, the title
-// and the search field lie inside it, no text is cut (the search field's
-// placeholder whole), the title, the group of the filter and the play
-// orders and the close button come in that order with the close button at
-// the panel's right edge, and X shows the close button's cross.
+// In each of the five languages, in the window's first size, and once more
+// with the window as large as the screen, the playlist panel's header, its
+// search row and the tools under it fit in the panel: every button, the
+// title and the search field lie inside it, no text is cut (the search
+// field's placeholder whole), the title, the group of the filter and the
+// play orders and the close button come in that order with the close button
+// at the panel's right edge, and X shows the close button's cross.
 const boxOf = (element) => element.getBoundingClientRect()
 const languages = { en: 'English', 'zh-CN': '简体中文', 'zh-TW': '繁體中文', ja: '日本語', ko: '한국어' }
 const shown = (element) => element.getClientRects().length > 0
@@ -80,4 +81,13 @@ for (const [code, name] of Object.entries(languages)) {
   await realClick('.close-button')
   await waitFor(() => !document.querySelector('.playlist-panel'))
 }
-return seen
+const first = [window.innerWidth, window.innerHeight]
+await xWindow('fill')
+await waitFor(() => window.innerWidth > first[0] && window.innerHeight > first[1], 10000)
+await realClick('.control-playlist')
+await waitFor(() => document.querySelector('.playlist-panel .playlist-item'), 20000)
+const faults = misfits()
+assert(faults.length === 0, `as large as the screen: ${faults.join('; ')}`)
+const close = boxOf(document.querySelector('.close-button'))
+await seeing('header-large', (l) => Math.min(...l.mean) > 34, [close.left + 6, close.top + 6, close.width - 12, close.height - 12].map(Math.round))
+return { seen, first, large: [window.innerWidth, window.innerHeight] }
