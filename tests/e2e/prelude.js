@@ -115,6 +115,13 @@ async function realClick(target, count = 1) {
   await sleep(100)
 }
 
+// Turns the real wheel over a point or an element's centre, `notches`
+// down (negative: up).
+async function realWheel(target, notches) {
+  const [x, y] = Array.isArray(target) ? target : centreOf(await waitFor(target))
+  await xWindow('wheel', x, y, Math.abs(notches), notches < 0 ? 'up' : 'down')
+}
+
 async function realHover(target) {
   const [x, y] = Array.isArray(target) ? target : centreOf(await waitFor(target))
   await xWindow('move', x, y)

@@ -8,6 +8,9 @@
 #   x_window.sh move X Y               moves the pointer to window point X,Y
 #   x_window.sh click X Y [COUNT]      moves there and clicks (COUNT times)
 #   x_window.sh ctrl-click X Y         the same click with Ctrl held down
+#   x_window.sh wheel X Y COUNT [up]   turns the wheel COUNT notches there
+#                                      (down unless "up")
+#   x_window.sh fill                   makes the window as large as the screen
 #   x_window.sh destroy                destroys the window from outside, as a
 #                                      forced close does
 #   x_window.sh look NAME [X Y W H]    screenshot of the window as X shows
@@ -64,6 +67,15 @@ case $command in
   ctrl-click)
     focus "$id"
     xdotool mousemove --window "$id" "$1" "$2" keydown ctrl click 1 keyup ctrl
+    ;;
+  wheel)
+    focus "$id"
+    button=5
+    [[ ${4:-down} == up ]] && button=4
+    xdotool mousemove --window "$id" "$1" "$2" click --repeat "$3" --delay 30 "$button"
+    ;;
+  fill)
+    xdotool windowsize --sync "$id" 100% 100%
     ;;
   destroy)
     xdotool windowclose "$id"

@@ -1,6 +1,8 @@
 // How the playlist panel meets the user at opening: scrolled to the current
 // row (also far down a long list), the pictures view's stars and portrait
-// mark, titles broken between words, and a spinner only for a slow opening.
+// mark, titles broken between words, a new list from its first row, rows
+// measured again when they change height, and a spinner only for a slow
+// opening.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import ElementPlus from 'element-plus';
@@ -123,6 +125,66 @@ describe('opening on the current row', () => {
         await mountPanel({ videos: library(1000) });
         expect(find('.playlist-items').scrollTop).toBe(0);
         expect(find('.playlist-item').textContent.trim()).toBe('clip 1');
+    });
+});
+
+describe('a new list', () => {
+    // Scrolled far down, the list becomes another one without the current clip.
+    it.each([
+        ['titles', '.playlist-item'],
+        ['pictures', '.picture-row'],
+    ])('starts at its first row in the %s view', async (view, rowSelector) => {
+        vi.mocked(service.CheckPlaylistView).mockResolvedValue(view);
+        layOut();
+        const videos = library(1000);
+        await mountPanel({ videos });
+        const list = find('.playlist-items');
+        list.scrollTop = 30000;
+        list.dispatchEvent(new Event('scroll'));
+        await flushPromises();
+        await wrapper.setProps({ videos: videos.filter((video) => video.id % 40 === 0) });
+        await flushPromises();
+        expect(list.scrollTop).toBe(0);
+        expect(findAll(rowSelector)[0].textContent).toContain('clip 40');
+    });
+});
+
+describe('rows that change height with nothing drawn anew', () => {
+    // The engine's size observers, called by hand.
+    let sizeWatchers;
+    beforeEach(() => {
+        sizeWatchers = [];
+        vi.stubGlobal(
+            'ResizeObserver',
+            class {
+                constructor(callback) {
+                    sizeWatchers.push(callback);
+                }
+                observe() {}
+                unobserve() {}
+                disconnect() {}
+            },
+        );
+    });
+    afterEach(() => vi.unstubAllGlobals());
+
+    it('are measured again: a late font wraps every title onto two lines', async () => {
+        vi.mocked(service.CheckPlaylistView).mockResolvedValue('titles');
+        layOut();
+        await mountPanel({ videos: library(1000) });
+        const rows = find('.playlist-rows');
+        const below = () => 1000 - Number(findAll('.playlist-item').at(-1).dataset.index) - 1;
+        expect(parseFloat(rows.style.paddingBottom)).toBeCloseTo(below() * 38, 0);
+        ROW_HEIGHTS['playlist-item'] = 61;
+        try {
+            for (const watcher of sizeWatchers) watcher([]);
+            await flushPromises();
+            // The rows not drawn are taken at the mean of those measured, which
+            // are now mostly 61 px tall.
+            expect(parseFloat(rows.style.paddingBottom) / below()).toBeGreaterThan(50);
+        } finally {
+            ROW_HEIGHTS['playlist-item'] = 38;
+        }
     });
 });
 

@@ -66,10 +66,18 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
     const listPaddingTop = () => parseFloat(getComputedStyle(listRef.value).paddingTop) || 0;
 
     // Puts the current row at the middle of the list, if the list holds it.
-    async function scrollCurrentRowToCentre() {
+    async function scrollCurrentRowToCentre({ elseToTop = false } = {}) {
         await nextTick();
         const index = currentIndex();
-        if (index < 0 || !listRef.value) {
+        if (!listRef.value) {
+            return;
+        }
+        if (index < 0) {
+            // A new list without the current clip starts at its first row.
+            if (elseToTop) {
+                listRef.value.scrollTop = 0;
+            }
+            scrollTop.value = listRef.value.scrollTop;
             return;
         }
         // Rows near the target take their real heights as they are drawn, which may
@@ -94,7 +102,7 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
     function relayout(rowHeight = rowHeights.unmeasuredHeight) {
         rowHeights = new RowHeights(items().length, rowHeight);
         layoutVersion.value += 1;
-        scrollCurrentRowToCentre();
+        scrollCurrentRowToCentre({ elseToTop: true });
     }
 
     // The same list with some rows changed (the library changed under it):
@@ -104,7 +112,29 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
         layoutVersion.value += 1;
     }
 
-    onUpdated(measureRows);
+    // Drawn rows can change height with no new drawing: a font that arrives
+    // late, a narrower list. The box of the drawn rows then changes size, and
+    // they are measured again.
+    let rowsObserver = null;
+    let observedRows = null;
+    function watchDrawnRows() {
+        const drawn = listRef.value?.querySelector(`.${rowClass}`)?.parentElement ?? null;
+        if (!rowsObserver || drawn === observedRows) {
+            return;
+        }
+        if (observedRows) {
+            rowsObserver.unobserve(observedRows);
+        }
+        observedRows = drawn;
+        if (drawn) {
+            rowsObserver.observe(drawn);
+        }
+    }
+
+    onUpdated(() => {
+        measureRows();
+        watchDrawnRows();
+    });
 
     let resizeObserver = null;
 
@@ -113,12 +143,17 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
         if (typeof ResizeObserver === 'function') {
             resizeObserver = new ResizeObserver(measureViewport);
             resizeObserver.observe(listRef.value);
+            rowsObserver = new ResizeObserver(() => measureRows());
+            watchDrawnRows();
         }
         measureRows();
         scrollCurrentRowToCentre();
     });
 
-    onBeforeUnmount(() => resizeObserver?.disconnect());
+    onBeforeUnmount(() => {
+        resizeObserver?.disconnect();
+        rowsObserver?.disconnect();
+    });
 
     return { visibleRows, spacerAbove, spacerBelow, onListScroll, relayout, relayoutInPlace };
 }

@@ -21,13 +21,17 @@ export class RowHeights {
         return this.measuredCount > 0 ? this.measuredSum / this.measuredCount : this.estimate;
     }
 
-    // Returns whether the layout changed enough to move rows.
+    // Returns whether the layout changed enough to move rows: this row's
+    // height, or the height taken for the rows not drawn yet. A row measured
+    // again at the height it had changes nothing, or drawing the rows would
+    // measure them and lay them out again for ever.
     setHeight(index, height) {
         if (index < 0 || index >= this.count || !(height > 0)) {
             return false;
         }
         const previous = this.measured[index];
-        const before = previous || this.unmeasuredHeight;
+        const meanBefore = this.unmeasuredHeight;
+        const before = previous || meanBefore;
         if (previous) {
             this.measuredSum -= previous;
         } else {
@@ -36,7 +40,7 @@ export class RowHeights {
         this.measured[index] = height;
         this.measuredSum += height;
         this.dirty = true;
-        return Math.abs(before - height) >= 0.5 || Math.abs(before - this.unmeasuredHeight) >= 0.01;
+        return Math.abs(before - height) >= 0.5 || Math.abs(meanBefore - this.unmeasuredHeight) >= 0.01;
     }
 
     heightOf(index) {
