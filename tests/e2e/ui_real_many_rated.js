@@ -100,7 +100,17 @@ check(ratedOne === 'a-dune=0 b-bay=1 c-cliff=1 d-delta=1 e-estuary=1', `library 
 
 // --- Undo from the toast --------------------------------------------------------
 assert(failures.length === 0, failures.join('; '))
-await realClick('.el-message .undo-button')
+// The toast slides in from above the window: its button is clicked once it stands still.
+const undo = await waitFor('.el-message .undo-button')
+let lastTop = null
+await waitFor(async () => {
+  const top = undo.getBoundingClientRect().top
+  const still = top > 0 && top === lastTop
+  lastTop = top
+  await sleep(150)
+  return still
+}, 8000)
+await realClick(centre(undo))
 await waitFor(async () => (await ratings()) === 'a-dune=0 b-bay=4 c-cliff=4 d-delta=4 e-estuary=4')
 await realHover([200, 200])
 const barAfterUndo = await seen('many-undone-control-bar', barStars, LIT, (share) => share > barAfter * 2)
