@@ -44,8 +44,14 @@ await waitFor(() => document.querySelector('.selected-count')?.textContent.trim(
 const count = document.querySelector('.selected-count')?.textContent.trim()
 // X shows the last row marked, above the bar.
 const markedColour = getComputedStyle(document.documentElement).getPropertyValue('--tv-selected-ground').trim()
-const box = [Math.round(last.left) + 6, Math.round(last.top) + 3, Math.round(last.width) - 12, Math.round(Math.min(last.bottom, barTop) - last.top) - 6]
-const marked = box[3] > 4 ? await colourShare('last-row-marked', box, markedColour) : 0
+let marked = 0
+await waitFor(async () => {
+  const now = row('clip-14').getBoundingClientRect()
+  const top = bar.getBoundingClientRect().top
+  const box = [Math.round(now.left) + 6, Math.round(now.top) + 3, Math.round(now.width) - 12, Math.round(Math.min(now.bottom, top) - now.top) - 6]
+  marked = box[3] > 4 ? await colourShare('last-row-marked', box, markedColour) : 0
+  return marked > 0.5
+}, 8000).catch(() => {})
 assert(clear, `the last row lies under the action bar: row bottom ${last.bottom}, bar top ${barTop}`)
 assert(count === '14 selected', `after the Shift+click on the last row: ${count}`)
 assert(marked > 0.5, `the last row as X shows it: ${marked}`)
