@@ -102,7 +102,8 @@ struct RecordFields<CategoryTagFilter> {
 };
 
 // One clip of a group whose files hold the same bytes, with what tells
-// which copy to keep: its rating, how many tags it carries, when it came.
+// which copy to keep: its rating, how many tags it carries, when it came,
+// how often it was played and its file's time as last scanned (0: unknown).
 struct DuplicateClip {
     int64_t id = 0;
     std::string title;
@@ -111,6 +112,8 @@ struct DuplicateClip {
     int64_t quality_score = 0;
     int64_t tag_count = 0;
     int64_t created_at = 0;
+    int64_t play_count = 0;
+    int64_t file_time = 0;
 };
 
 template <>
@@ -123,6 +126,8 @@ struct RecordFields<DuplicateClip> {
         Field{"quality_score", &DuplicateClip::quality_score},
         Field{"tag_count", &DuplicateClip::tag_count},
         Field{"created_at", &DuplicateClip::created_at},
+        Field{"play_count", &DuplicateClip::play_count},
+        Field{"file_time", &DuplicateClip::file_time},
     };
 };
 

@@ -8,6 +8,7 @@
 #   x_window.sh move X Y               moves the pointer to window point X,Y
 #   x_window.sh click X Y [COUNT]      moves there and clicks (COUNT times)
 #   x_window.sh ctrl-click X Y         the same click with Ctrl held down
+#   x_window.sh shift-click X Y        the same click with Shift held down
 #   x_window.sh wheel X Y COUNT [up]   turns the wheel COUNT notches there
 #                                      (down unless "up")
 #   x_window.sh fill                   makes the window as large as the screen
@@ -67,6 +68,10 @@ case $command in
   ctrl-click)
     focus "$id"
     xdotool mousemove --window "$id" "$1" "$2" keydown ctrl click 1 keyup ctrl
+    ;;
+  shift-click)
+    focus "$id"
+    xdotool mousemove --window "$id" "$1" "$2" keydown shift click 1 keyup shift
     ;;
   wheel)
     focus "$id"

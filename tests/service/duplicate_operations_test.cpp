@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "media/scanning/scanner.h"
+#include "store/clip_fingerprints.h"
+#include "store/play_history.h"
 #include "tests/service/service_fixture.h"
 
 namespace tessel::testing {
@@ -62,6 +64,16 @@ class DuplicateOperations : public ServiceTest {
         return count("SELECT id FROM videos WHERE file_path = ?", {path});
     }
 
+    // The file's time as the length pass after a scan records it.
+    void fingerprint(const std::string& path, int64_t modifiedAt) {
+        auto connection = library->acquire();
+        ASSERT_TRUE(connection);
+        ASSERT_EQ(ensureClipFingerprintTable(*connection.value), std::nullopt);
+        sql("INSERT OR REPLACE INTO clip_fingerprints (video_id, file_size, modified_at, edge_hash) "
+            "VALUES (?, 204800, ?, 'ends')",
+            {idOf(path), modifiedAt});
+    }
+
     EventCounter events;
     std::unique_ptr<DuplicateSearches> searches;
 };
@@ -71,6 +83,9 @@ TEST_F(DuplicateOperations, TheSearchAnswersAtOnceAndItsGroupsAfterTheEvent) {
     sql("UPDATE videos SET created_at = 200 WHERE file_path = 'copies/new.mp4'");
     sql("INSERT INTO video_tags (video_id, tag_id) VALUES (?, 7), (?, 8)",
         {idOf("copies/new.mp4"), idOf("copies/new.mp4")});
+    fingerprint("old.mp4", 1700000000);
+    fingerprint("copies/new.mp4", 1700000500);
+    sql("UPDATE videos SET last_played_time = 1700000900 WHERE file_path = 'old.mp4'");
 
     const json first = ok("FindDuplicateVideos");
     EXPECT_EQ(first, json::parse(R"({"searching":true,"groups":[],"unreadable":[]})"));
@@ -81,10 +96,12 @@ TEST_F(DuplicateOperations, TheSearchAnswersAtOnceAndItsGroupsAfterTheEvent) {
     EXPECT_EQ(call("GetDuplicateVideos").text,
               R"({"searching":false,"groups":[{"file_size":204800,"clips":[{"id":)" + copy +
                   R"(,"title":"new","file_path":"copies/new.mp4","file_size":204800,)"
-                  R"("quality_score":0,"tag_count":2,"created_at":200},{"id":)" +
+                  R"("quality_score":0,"tag_count":2,"created_at":200,"play_count":0,)"
+                  R"("file_time":1700000500},{"id":)" +
                   kept +
                   R"(,"title":"old","file_path":"old.mp4","file_size":204800,)"
-                  R"("quality_score":4,"tag_count":0,"created_at":100}]}],"unreadable":[]})");
+                  R"("quality_score":4,"tag_count":0,"created_at":100,"play_count":1,)"
+                  R"("file_time":1700000000}]}],"unreadable":[]})");
 
     // A clip moved to the Trash leaves its group, and a group of one is none.
     sql("UPDATE videos SET can_play = 0 WHERE file_path = 'copies/new.mp4'");
@@ -95,6 +112,31 @@ TEST_F(DuplicateOperations, TheSearchAnswersAtOnceAndItsGroupsAfterTheEvent) {
     EXPECT_EQ(ok("FindDuplicateVideos")["groups"].size(), 1u);
     ASSERT_TRUE(events.waitFor(2));
     EXPECT_EQ(ok("GetDuplicateVideos")["groups"].size(), 1u);
+}
+
+TEST_F(DuplicateOperations, EachClipTellsItsPlaysAndItsFileTimeOrZeroWithoutTheirTables) {
+    ok("FindDuplicateVideos");
+    ASSERT_TRUE(events.waitFor(1));
+    const auto factsOf = [&](const json& findings) {
+        std::map<std::string, std::pair<int64_t, int64_t>> facts;
+        for (const json& clip : findings["groups"][0]["clips"])
+            facts[clip["file_path"]] = {clip["play_count"], clip["file_time"]};
+        return facts;
+    };
+    sql(playHistoryTableStatements()[1].sql);
+    sql("INSERT INTO play_memory (video_id, play_count) VALUES (?, 3)", {idOf("copies/new.mp4")});
+    fingerprint("copies/new.mp4", 1600000000);
+    fingerprint("old.mp4", 1600000900);
+    auto facts = factsOf(ok("GetDuplicateVideos"));
+    EXPECT_EQ(facts["copies/new.mp4"], std::make_pair(int64_t{3}, int64_t{1600000000}));
+    EXPECT_EQ(facts["old.mp4"], std::make_pair(int64_t{0}, int64_t{1600000900}));
+
+    // An older library, never played and never fingerprinted.
+    sql("DROP TABLE play_memory");
+    sql("DROP TABLE clip_fingerprints");
+    facts = factsOf(ok("GetDuplicateVideos"));
+    EXPECT_EQ(facts["copies/new.mp4"], std::make_pair(int64_t{0}, int64_t{0}));
+    EXPECT_EQ(facts["old.mp4"], std::make_pair(int64_t{0}, int64_t{0}));
 }
 
 TEST_F(DuplicateOperations, MergingTagsIntoTheKeptClipIsUndoneAsOneChange) {

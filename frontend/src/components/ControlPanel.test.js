@@ -150,27 +150,34 @@ describe('rating stars', () => {
         expect(emitted('rate-video').map(([value]) => value)).toEqual(expected);
     });
 
-    it('follow another current record, not field changes of the same one', async () => {
-        const current = clip(1, 4);
+    it('follow the current record: another one, or its rating set from elsewhere', async () => {
+        const { reactive } = await import('vue');
+        const current = reactive(clip(1, 4));
         mountBar({ currentVideo: current });
         expect(shownRating()).toBe(4);
         await star(2).trigger('click');
-        current.quality_score = 5; // a field change of the same record
-        await wrapper.setProps({ currentVideo: current });
+        current.quality_score = 2; // the root view saves the bar's own rating
+        await flushPromises();
         expect(shownRating()).toBe(2);
+        current.quality_score = 5; // many clips rated at once, this one among them
+        await flushPromises();
+        expect(shownRating()).toBe(5);
         await wrapper.setProps({ currentVideo: clip(2, 3) });
         expect(shownRating()).toBe(3);
         await wrapper.setProps({ currentVideo: clip(3, null) });
         expect(shownRating()).toBe(0);
     });
 
-    it('take a value without a current clip and keep it until a clip becomes current', async () => {
+    it('are disabled without a current clip: a click or a rating key lights none and reports nothing', async () => {
         mountBar({ videoList: [clip(1, 2)] });
+        expect(wrapper.find('.control-rating').classes()).toContain('is-disabled');
         await star(3).trigger('click');
-        expect(emitted('rate-video')).toEqual([[3]]);
-        await wrapper.setProps({ videoList: [clip(1, 2), clip(2)] });
-        expect(shownRating()).toBe(3);
+        wrapper.vm.rateLikeStarClick(4);
+        await flushPromises();
+        expect(emitted('rate-video')).toEqual([]);
+        expect(shownRating()).toBe(0);
         await wrapper.setProps({ currentVideo: clip(1, 2) });
+        expect(wrapper.find('.control-rating').classes()).not.toContain('is-disabled');
         expect(shownRating()).toBe(2);
     });
 });

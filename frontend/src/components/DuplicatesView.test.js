@@ -82,7 +82,14 @@ describe('the search', () => {
             ['*x.mp4', 'y.mp4', 'z.mp4'],
         ]);
         expect(wrapper.find('.group-size').text()).toBe('2.0 KB');
-        expect(wrapper.find('.keep-mark').text()).toBe('Keep');
+        expect(wrapper.find('.keep-mark').text()).toMatch(/^Keep/);
+        // Why each copy is kept; a copy the user picks needs no reason.
+        expect(wrapper.findAll('.keep-reason').map((reason) => reason.text())).toEqual([
+            'Has your tags',
+            'In the library longest',
+        ]);
+        await wrapper.findAll('.duplicate-clip')[0].trigger('click');
+        expect(wrapper.findAll('.keep-reason').map((reason) => reason.text())).toEqual(['In the library longest']);
     });
 
     it('says when nothing was found, and when the search failed', async () => {

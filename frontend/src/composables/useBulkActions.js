@@ -5,7 +5,7 @@
 // "Undo" for ten seconds or with Ctrl+Z; a Trash move is undone by bringing
 // the files back from the Trash.
 import { h } from 'vue';
-import { ElMessage, ElMessageBox } from 'element-plus';
+import { ElButton, ElMessage, ElMessageBox } from 'element-plus';
 import {
     AddTagToVideos,
     MergeVideoTags,
@@ -23,24 +23,27 @@ import { translate } from '../i18n/index.js';
 export const UNDO_SECONDS = 10;
 const TAG_GONE = 'tag not found';
 
-// A success toast with an "Undo" button that lasts as long as the toast.
+// A success toast with an "Undo" button that lasts as long as the toast;
+// the text and the button stand apart (global.css), however long the text.
 function toastWithUndo(text, undo) {
     const toast = ElMessage({
         type: 'success',
         duration: UNDO_SECONDS * 1000,
         message: h('span', { class: 'undo-toast' }, [
-            h('span', text),
+            h('span', { class: 'undo-text' }, text),
             h(
-                'button',
+                ElButton,
                 {
                     class: 'undo-button',
-                    type: 'button',
+                    type: 'primary',
+                    size: 'small',
+                    link: true,
                     onClick: () => {
                         toast.close();
                         undo();
                     },
                 },
-                translate('selection.undo'),
+                () => translate('selection.undo'),
             ),
         ]),
     });
@@ -52,17 +55,22 @@ function failed(error, fallback = 'selection.failed') {
     ElMessage.error(translate(text.includes(TAG_GONE) ? 'selection.tagGone' : fallback));
 }
 
-// videoList: the play list (reactive); plainList(): the same, plain.
-export function useBulkActions({ videoList, plainList }) {
+// videoList: the play list (reactive); plainList(): the same, plain;
+// currentVideo: the current clip's record, which a list loaded since it
+// became current no longer holds.
+export function useBulkActions({ videoList, plainList, currentVideo }) {
     let lastChange = null;
 
     // Sets a field of listed records through the reactive list, so that only
-    // the rows drawn with them redraw, all in the same frame.
+    // the rows drawn with them redraw, all in the same frame; the current
+    // clip's record follows, so the control bar shows it too.
     function setField(field, values) {
         const positions = new Map(plainList().map((record, index) => [record.id, index]));
+        const current = currentVideo?.value;
         for (const [id, value] of values) {
             const index = positions.get(id);
             if (index !== undefined) videoList.value[index][field] = value;
+            if (current?.id === id) current[field] = value;
         }
     }
 

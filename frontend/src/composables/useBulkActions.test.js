@@ -130,6 +130,20 @@ describe('each action and its undo', () => {
     });
 });
 
+describe('the current clip', () => {
+    it('takes the rating from its own record too, one the list no longer holds, and gives it back on undo', async () => {
+        const currentVideo = ref(clip(2, 2)); // became current before the list was loaded again
+        bulk = useBulkActions({ videoList, plainList: () => toRaw(videoList.value), currentVideo });
+        vi.mocked(service.RateVideos).mockResolvedValueOnce([{ video_id: 2, value: 2 }, { video_id: 3, value: 3 }]);
+        vi.mocked(service.RestoreVideoRatings).mockResolvedValueOnce(undefined);
+        await bulk.rate([clip(2), clip(3)], 5);
+        expect(currentVideo.value.quality_score).toBe(5);
+        await bulk.undoLast();
+        await flushPromises();
+        expect(currentVideo.value.quality_score).toBe(2);
+    });
+});
+
 describe('a failing action changes nothing and says so', () => {
     it.each([
         ['a tag deleted meanwhile', 'AddTagToVideos', () => bulk.addTag([clip(1)], TAG), 'tag not found', 'That tag no longer exists: nothing was changed'],

@@ -5,7 +5,7 @@
 // others' tags can be merged into the kept clip (one change, undoable).
 import { onBeforeUnmount, ref, shallowRef } from 'vue';
 import { FindDuplicateVideos, GetDuplicateVideos, onBackendEvent } from '../api/appService.js';
-import { groupKey, keptIdsFor, othersThan, withoutClips } from '../playlist/duplicateGroups.js';
+import { groupKey, keepReasonsFor, keptIdsFor, othersThan, withoutClips } from '../playlist/duplicateGroups.js';
 
 // moveToTrash(videos): resolves true when they went; mergeTags(kept, others):
 // resolves the number of tags the kept clip gained.
@@ -16,10 +16,16 @@ export function useDuplicates({ moveToTrash, mergeTags }) {
     const unreadableCount = ref(0);
     const chosen = new Map();
     const keptIds = shallowRef(new Map());
+    const keepReasons = shallowRef(new Map());
+
+    function choose() {
+        keptIds.value = keptIdsFor(groups.value, chosen);
+        keepReasons.value = keepReasonsFor(groups.value, chosen);
+    }
 
     function show(nextGroups) {
         groups.value = nextGroups;
-        keptIds.value = keptIdsFor(nextGroups, chosen);
+        choose();
     }
 
     function take(findings) {
@@ -48,10 +54,12 @@ export function useDuplicates({ moveToTrash, mergeTags }) {
     };
 
     const keptIdOf = (group) => keptIds.value.get(groupKey(group));
+    // Why the group keeps the clip it does, unless the user chose it.
+    const keepReasonOf = (group) => keepReasons.value.get(groupKey(group)) ?? null;
 
     function keep(group, clipId) {
         chosen.set(groupKey(group), clipId);
-        keptIds.value = keptIdsFor(groups.value, chosen);
+        choose();
     }
 
     async function trashOthers(group) {
@@ -86,6 +94,7 @@ export function useDuplicates({ moveToTrash, mergeTags }) {
         unreadableCount,
         search,
         keptIdOf,
+        keepReasonOf,
         keep,
         trashOthers,
         mergeTags: mergeTagsOf,
