@@ -130,6 +130,23 @@ describe('each action and its undo', () => {
     });
 });
 
+describe('undo after a clip was changed on its own', () => {
+    it('leaves the later rating on that row and says so', async () => {
+        vi.mocked(service.RateVideos).mockResolvedValueOnce([
+            { video_id: 1, value: 1 },
+            { video_id: 3, value: 3 },
+        ]);
+        await bulk.rate([clip(1), clip(3)], 5);
+        // Clip 1 rated 4 from the control bar; the back end puts back clip 3 only.
+        videoList.value[0].quality_score = 4;
+        vi.mocked(service.RestoreVideoRatings).mockResolvedValueOnce([3]);
+        await bulk.undoLast();
+        await flushPromises();
+        expect(shown('quality_score')).toEqual([4, 2, 3]);
+        expect(toasts).toContainEqual(['success', 'Change undone; 1 clips changed since keep their new value']);
+    });
+});
+
 describe('a failing action changes nothing and says so', () => {
     it.each([
         ['a tag deleted meanwhile', 'AddTagToVideos', () => bulk.addTag([clip(1)], TAG), 'tag not found', 'That tag no longer exists: nothing was changed'],
