@@ -219,6 +219,8 @@ export const messages = {
             deleteFailed: '删除视图失败',
             tagGone: '此标签已删除',
             tagsGone: '视图「{name}」中有已删除的标签，已忽略',
+            brokenMark: '已损坏',
+            broken: '视图「{name}」已损坏：无法读取其筛选条件',
             keyChoose: '选择第 1–9 个保存的视图',
         },
         duplicates: {
@@ -451,6 +453,8 @@ export const messages = {
             deleteFailed: '刪除檢視失敗',
             tagGone: '此標籤已刪除',
             tagsGone: '檢視「{name}」中有已刪除的標籤，已忽略',
+            brokenMark: '已損壞',
+            broken: '檢視「{name}」已損壞：無法讀取其篩選條件',
             keyChoose: '選擇第 1–9 個儲存的檢視',
         },
         duplicates: {
@@ -684,6 +688,8 @@ export const messages = {
             deleteFailed: 'Failed to delete view',
             tagGone: 'This tag was deleted',
             tagsGone: 'View "{name}" names deleted tags; they are ignored',
+            brokenMark: 'Broken',
+            broken: 'View "{name}" is broken: its filter cannot be read',
             keyChoose: 'Choose saved view 1 to 9',
         },
         duplicates: {
@@ -917,6 +923,8 @@ export const messages = {
             deleteFailed: 'ビューの削除に失敗しました',
             tagGone: 'このタグは削除されました',
             tagsGone: 'ビュー「{name}」の削除されたタグは無視されます',
+            brokenMark: '破損',
+            broken: 'ビュー「{name}」は壊れています：フィルターを読み取れません',
             keyChoose: '保存したビュー1〜9を選ぶ',
         },
         duplicates: {
@@ -1150,6 +1158,8 @@ export const messages = {
             deleteFailed: '보기 삭제에 실패했습니다',
             tagGone: '삭제된 태그입니다',
             tagsGone: '보기 "{name}"의 삭제된 태그는 무시됩니다',
+            brokenMark: '손상됨',
+            broken: '보기 "{name}"이(가) 손상되었습니다: 필터를 읽을 수 없습니다',
             keyChoose: '저장된 보기 1~9 선택',
         },
         duplicates: {
