@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     const fs::path home = work / "home";
     const fs::path trash = home / "data" / "Trash";
     const fs::path fullTrash = home / "data" / "Trash of earlier files";
+    const fs::path emptyTrash = home / "data" / "Trash emptied";
     fs::create_directories(home / "data");
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     }),
           "generate");
     fillTrash(fullTrash);
+    fs::create_directories(emptyTrash / "files");
+    fs::create_directories(emptyTrash / "info");
 
     std::vector<double> emptyMs, fullMs;
     auto timeMove = [&](std::vector<double>& samples) {
@@ -100,13 +103,16 @@ int main(int argc, char** argv) {
         check(back.error, "back from the Trash");
         if (!back.value.empty()) check("not every clip came back", "back from the Trash");
     };
+    // Each Trash is put in place by a rename, and its files come back
+    // between rounds, so both keep their folders from round to round.
+    auto inPlace = [&](const fs::path& parked, std::vector<double>& samples) {
+        fs::rename(parked, trash);
+        timeMove(samples);
+        fs::rename(trash, parked);
+    };
     for (int round = 0; round < rounds; ++round) {
-        fs::remove_all(trash);
-        timeMove(emptyMs);
-        fs::remove_all(trash);
-        fs::rename(fullTrash, trash);
-        timeMove(fullMs);
-        fs::rename(trash, fullTrash);
+        inPlace(fullTrash, fullMs);
+        inPlace(emptyTrash, emptyMs);
     }
     for (int round = 0; round < rounds; ++round)
         std::printf("round %d: empty %.1f ms, full %.1f ms\n", round + 1, emptyMs[round], fullMs[round]);
