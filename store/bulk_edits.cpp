@@ -25,8 +25,10 @@ constexpr const char* kCreateBulkValues = R"(
 	)";
 constexpr const char* kRememberBulkValue =
     "INSERT OR REPLACE INTO bulk_edit_values (field, video_id, value) VALUES (?, ?, ?)";
-constexpr const char* kSelectBulkValue = "SELECT value FROM bulk_edit_values WHERE field = ? AND video_id = ?";
-constexpr const char* kForgetBulkValue = "DELETE FROM bulk_edit_values WHERE field = ? AND video_id = ?";
+constexpr const char* kSelectBulkValue =
+    "SELECT value FROM bulk_edit_values WHERE field = ? AND video_id = ?";
+constexpr const char* kForgetBulkValue =
+    "DELETE FROM bulk_edit_values WHERE field = ? AND video_id = ?";
 constexpr const char* kRating = "quality_score";
 constexpr const char* kPortrait = "vertical_screen";
 constexpr const char* kTagExists = "SELECT COUNT(*) FROM tags WHERE id = ?";
@@ -89,10 +91,9 @@ class Repeated {
 
 // Sets one column of every clip, reading what it was first, and remembers
 // what it set.
-Result<std::vector<ClipValue>> replaceValues(Library& library, const char* field, const char* selectSql,
-                                             const char* updateSql,
-                                             const std::vector<int64_t>& videoIds,
-                                             int64_t value) {
+Result<std::vector<ClipValue>> replaceValues(Library& library, const char* field,
+                                             const char* selectSql, const char* updateSql,
+                                             const std::vector<int64_t>& videoIds, int64_t value) {
     std::vector<ClipValue> before;
     Error error = library.transaction([&](Library::Connection& connection) -> Error {
         if (Error created = connection.exec(kCreateBulkValues)) return created;
@@ -137,10 +138,12 @@ Result<std::vector<int64_t>> putBack(Library& library, const char* field, const 
             if (!now) return now.error;
             auto set = setByChange.value.firstInt({field, clip.video_id});
             if (!set) return set.error;
-            if (auto forgotten = forget.value.run({field, clip.video_id}); !forgotten) return forgotten.error;
+            if (auto forgotten = forget.value.run({field, clip.video_id}); !forgotten)
+                return forgotten.error;
             // A change made before this table was kept is put back as before.
             if (!now.value || (set.value && *set.value != *now.value)) continue;
-            if (auto changed = update.value.run({clip.value, clip.video_id}); !changed) return changed.error;
+            if (auto changed = update.value.run({clip.value, clip.video_id}); !changed)
+                return changed.error;
             putBackIds.push_back(clip.video_id);
         }
         return std::nullopt;
@@ -205,13 +208,15 @@ Result<std::vector<ClipValue>> setVideosPortrait(Library& library,
     return replaceValues(library, kPortrait, kSelectPortrait, kUpdatePortrait, videoIds, vertical);
 }
 
-Result<std::vector<int64_t>> restoreVideoRatings(Library& library, const std::vector<ClipValue>& ratings) {
+Result<std::vector<int64_t>> restoreVideoRatings(Library& library,
+                                                 const std::vector<ClipValue>& ratings) {
     for (const ClipValue& clip : ratings)
         if (!validScore(clip.value)) return Result<std::vector<int64_t>>::fail(kScoreOutOfRange);
     return putBack(library, kRating, kSelectRating, kUpdateRating, ratings);
 }
 
-Result<std::vector<int64_t>> restoreVideoPortraits(Library& library, const std::vector<ClipValue>& portraits) {
+Result<std::vector<int64_t>> restoreVideoPortraits(Library& library,
+                                                   const std::vector<ClipValue>& portraits) {
     return putBack(library, kPortrait, kSelectPortrait, kUpdatePortrait, portraits);
 }
 

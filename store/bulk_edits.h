@@ -24,7 +24,8 @@ Result<std::vector<ClipValue>> setVideosPortrait(Library& library,
 // Puts back values that rateVideos or setVideosPortrait answered, on the
 // clips that still hold the value the change set (a clip rated on its own
 // since keeps that rating); answers the clips put back.
-Result<std::vector<int64_t>> restoreVideoRatings(Library& library, const std::vector<ClipValue>& ratings);
+Result<std::vector<int64_t>> restoreVideoRatings(Library& library,
+                                                 const std::vector<ClipValue>& ratings);
 Result<std::vector<int64_t>> restoreVideoPortraits(Library& library,
                                                    const std::vector<ClipValue>& portraits);
 

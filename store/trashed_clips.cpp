@@ -22,7 +22,8 @@ constexpr const char* kCreateTrashMoves = R"(
 	)";
 constexpr const char* kNoteMove =
     "INSERT OR REPLACE INTO trash_moves (video_id, path, device, inode) VALUES (?, ?, ?, ?)";
-constexpr const char* kSelectMoves = "SELECT video_id, path, device, inode FROM trash_moves ORDER BY video_id";
+constexpr const char* kSelectMoves =
+    "SELECT video_id, path, device, inode FROM trash_moves ORDER BY video_id";
 constexpr const char* kDropMove = "DELETE FROM trash_moves WHERE video_id = ?";
 constexpr const char* kSelectFilePath = "SELECT file_path FROM videos WHERE id = ?";
 constexpr const char* kRememberTrashed =
@@ -86,7 +87,8 @@ Error noteTrashMoves(Library& library, const std::vector<PendingTrashMove>& move
     return library.transaction([&](Library::Connection& connection) -> Error {
         if (Error error = ensureTable(connection)) return error;
         for (const PendingTrashMove& move : moves) {
-            if (Error error = connection.exec(kNoteMove, {move.video_id, move.path, move.device, move.inode}))
+            if (Error error =
+                    connection.exec(kNoteMove, {move.video_id, move.path, move.device, move.inode}))
                 return error;
         }
         return std::nullopt;

@@ -31,7 +31,8 @@ Result<std::vector<PendingTrashMove>> planMoves(const std::vector<TrashedClip>& 
         const auto path = clipPathInsideFolder(clipFolder, clip.file_path);
         if (!path) return Answer::fail(clip.file_path + " is not in the clip folder");
         const auto identity = identityOf(*path);
-        moves.push_back({clip.video_id, *path, identity ? static_cast<int64_t>(identity->device) : 0,
+        moves.push_back({clip.video_id, *path,
+                         identity ? static_cast<int64_t>(identity->device) : 0,
                          identity ? static_cast<int64_t>(identity->inode) : 0});
     }
     return Answer::ok(std::move(moves));
@@ -111,7 +112,8 @@ Error finishInterruptedTrashMoves(Library& library) {
         movedPaths.push_back(move.path);
     }
     if (Error error = recordTrashedClips(library, moved)) return error;
-    logLine("finished an interrupted move of " + std::to_string(moved.size()) + " clips to the Trash");
+    logLine("finished an interrupted move of " + std::to_string(moved.size()) +
+            " clips to the Trash");
     return dropTrashMoves(library, idsOf(pending.value));
 }
 

@@ -19,8 +19,9 @@ bool tagTermsReadable(const nlohmann::json& filter) {
         const auto& tags = filter["tags"];
         if (!tags.is_array()) return false;
         for (const auto& term : tags) {
-            if (!term.is_object() || !term.contains("category_id") || !term["category_id"].is_number_integer() ||
-                !term.contains("tag_ids") || !isIdList(term["tag_ids"]))
+            if (!term.is_object() || !term.contains("category_id") ||
+                !term["category_id"].is_number_integer() || !term.contains("tag_ids") ||
+                !isIdList(term["tag_ids"]))
                 return false;
         }
     }

@@ -29,16 +29,15 @@ using bench::check;
 
 std::string clipName(int i) { return "clip " + std::to_string(i) + ".mp4"; }
 
-void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Files trashed before, in the layout GIO writes.
 void fillTrash(const fs::path& trash) {
     fs::create_directories(trash / "files");
     fs::create_directories(trash / "info");
     for (int i = 1; i <= kTrashFiles; ++i) {
-        const std::string name = i % 2 ? clipName(i / 2 + 1) : "earlier " + std::to_string(i) + ".mkv";
+        const std::string name =
+            i % 2 ? clipName(i / 2 + 1) : "earlier " + std::to_string(i) + ".mkv";
         writeText(trash / "files" / name, "earlier");
         writeText(trash / "info" / (name + ".trashinfo"),
                   "[Trash Info]\nPath=/media/old/" + name + "\nDeletionDate=2026-01-01T10:00:00\n");
@@ -115,9 +114,11 @@ int main(int argc, char** argv) {
         inPlace(emptyTrash, emptyMs);
     }
     for (int round = 0; round < rounds; ++round)
-        std::printf("round %d: empty %.1f ms, full %.1f ms\n", round + 1, emptyMs[round], fullMs[round]);
+        std::printf("round %d: empty %.1f ms, full %.1f ms\n", round + 1, emptyMs[round],
+                    fullMs[round]);
     const double empty = median(emptyMs), full = median(fullMs);
-    std::printf("%d clips into an empty Trash: median %.1f ms (%d rounds)\n", kClips, empty, rounds);
+    std::printf("%d clips into an empty Trash: median %.1f ms (%d rounds)\n", kClips, empty,
+                rounds);
     std::printf("%d clips into a Trash of %d files: median %.1f ms\n", kClips, kTrashFiles, full);
     std::printf("ratio full/empty: %.2f\n", full / empty);
     return 0;

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/service/clip_trash_moves.h"
-
 #include "tests/service/service_fixture.h"
 #include "tests/support/process.h"
 
@@ -227,8 +226,8 @@ size_t moveAndKillPartWay(const std::string& dir) {
     if (child == 0) {
         ::setenv(kChildFolder, dir.c_str(), 1);
         ::setpriority(PRIO_PROCESS, 0, 19);
-        ::execl("/proc/self/exe", "trash_tests", "--gtest_filter=TrashMoveKilled.ChildMovesEveryClip",
-                static_cast<char*>(nullptr));
+        ::execl("/proc/self/exe", "trash_tests",
+                "--gtest_filter=TrashMoveKilled.ChildMovesEveryClip", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     while (countIn(trashFiles()) < kKilledClips / 10) {
@@ -248,13 +247,17 @@ TEST(TrashMoveKilled, EveryClipComesBackAfterTheNextStart) {
             Library library(dir / "tessel.db");
             ASSERT_EQ(createTables(library), std::nullopt);
             Error made = library.transaction([&](Library::Connection& c) -> Error {
-                if (Error e = c.exec("INSERT INTO tags (id, name, sort_order) VALUES (1, 'calm', 1)")) return e;
+                if (Error e =
+                        c.exec("INSERT INTO tags (id, name, sort_order) VALUES (1, 'calm', 1)"))
+                    return e;
                 for (int i = 1; i <= kKilledClips; ++i) {
                     writeFile(folder + "/" + killedClipName(i), "clip " + std::to_string(i));
-                    if (Error e = c.exec("INSERT INTO videos (id, file_path, quality_score) VALUES (?, ?, ?)",
-                                         {int64_t(i), killedClipName(i), int64_t(i % 5 + 1)}))
+                    if (Error e = c.exec(
+                            "INSERT INTO videos (id, file_path, quality_score) VALUES (?, ?, ?)",
+                            {int64_t(i), killedClipName(i), int64_t(i % 5 + 1)}))
                         return e;
-                    if (Error e = c.exec("INSERT INTO video_tags (video_id, tag_id) VALUES (?, 1)", {int64_t(i)}))
+                    if (Error e = c.exec("INSERT INTO video_tags (video_id, tag_id) VALUES (?, 1)",
+                                         {int64_t(i)}))
                         return e;
                 }
                 return std::nullopt;
