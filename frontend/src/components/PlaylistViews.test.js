@@ -257,7 +257,11 @@ describe('a saved view that cannot be read', () => {
         ]);
         await mountPanel();
         await openViews();
-        expect(wrapper.findAll('.saved-view .view-name').map((item) => item.text())).toEqual(['Beaches', 'Bad', 'Calm']);
+        expect(wrapper.findAll('.saved-view .view-name').map((item) => item.text())).toEqual([
+            'Beaches',
+            'Bad',
+            'Calm',
+        ]);
         expect(wrapper.findAll('.view-key').map((key) => key.text())).toEqual(['Alt+1', 'Alt+2', 'Alt+3']);
         const bad = wrapper.find('.saved-view[data-view-id="2"]');
         expect(bad.find('.broken-mark').text()).toBe('Broken');

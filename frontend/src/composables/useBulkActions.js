@@ -106,7 +106,9 @@ export function useBulkActions({ videoList, plainList }) {
             const undone = putBackIds ? before.filter((old) => putBackIds.has(old.video_id)) : before;
             setField(field, undone.map((old) => [old.video_id, old.value]));
             const kept = before.length - undone.length;
-            ElMessage.success(kept ? translate('selection.undoneKeepingLater', { count: kept }) : translate('selection.undone'));
+            ElMessage.success(
+                kept ? translate('selection.undoneKeepingLater', { count: kept }) : translate('selection.undone'),
+            );
         });
     }
 
