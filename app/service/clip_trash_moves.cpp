@@ -1,5 +1,6 @@
 #include "app/service/clip_trash_moves.h"
 
+#include <mutex>
 #include <optional>
 
 #include "core/log.h"
@@ -9,6 +10,10 @@
 
 namespace tessel {
 namespace {
+
+// One move to or from the Trash at a time: the noted moves that the next
+// start finishes are then never those of a move still running.
+std::mutex trashMoves;
 
 // Puts back what was moved before a failure.
 void undoMoves(const std::vector<TrashedClip>& moved, const std::vector<std::string>& paths) {
@@ -62,6 +67,7 @@ Result<std::optional<TrashPlace>> finishMove(const PendingTrashMove& move) {
 Result<std::vector<int64_t>> moveClipsToTrash(Library& library, const std::string& clipFolder,
                                               const std::vector<int64_t>& videoIds) {
     using Answer = Result<std::vector<int64_t>>;
+    std::lock_guard one(trashMoves);
     auto clips = clipsToTrash(library, videoIds);
     if (!clips) return Answer::fail(*clips.error);
     auto moves = planMoves(clips.value, clipFolder);
@@ -92,6 +98,7 @@ Result<std::vector<int64_t>> moveClipsToTrash(Library& library, const std::strin
 }
 
 Error finishInterruptedTrashMoves(Library& library) {
+    std::lock_guard one(trashMoves);
     auto pending = pendingTrashMoves(library);
     if (!pending) return pending.error;
     if (pending.value.empty()) return std::nullopt;
@@ -119,6 +126,7 @@ Error finishInterruptedTrashMoves(Library& library) {
 
 Result<std::string> restoreClipsFromTrash(Library& library, const std::string& clipFolder,
                                           const std::vector<int64_t>& videoIds) {
+    std::lock_guard one(trashMoves);
     auto clips = trashedClips(library, videoIds);
     if (!clips) return Result<std::string>::fail(*clips.error);
 
