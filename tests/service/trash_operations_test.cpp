@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "app/service/clip_trash_moves.h"
+#include "media/trash/clip_trash.h"
+#include "store/trashed_clips.h"
 #include "tests/service/service_fixture.h"
 #include "tests/support/process.h"
 
@@ -191,6 +193,31 @@ TEST(TrashAsAnotherUser, AFileInAReadOnlyFolderChangesNothing) {
     });
     EXPECT_EQ(playable, 2);
     fs::permissions(folder + "/locked", fs::perms::owner_all);
+}
+
+// Moves noted by a run that was killed: a file already in the Trash is
+// recorded, one not moved yet goes now, one gone since is passed over.
+TEST_F(TrashOperations, NotedMovesAreFinishedWithWhatIsThere) {
+    const std::vector<std::string> paths = {folder + "/a.mp4", folder + "/sub/b.mkv",
+                                            folder + "/c.webm"};
+    std::vector<PendingTrashMove> noted;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const auto identity = identityOf(paths[i]);
+        ASSERT_TRUE(identity);
+        noted.push_back({clips[i], paths[i], static_cast<int64_t>(identity->device),
+                         static_cast<int64_t>(identity->inode)});
+    }
+    ASSERT_EQ(noteTrashMoves(*library, noted), std::nullopt);
+    ASSERT_FALSE(moveToTrash(paths[0]).error);
+    fs::remove(paths[2]);
+
+    ASSERT_EQ(finishInterruptedTrashMoves(*library), std::nullopt);
+    EXPECT_EQ(namesIn(trashFiles()), (std::vector<std::string>{"a.mp4", "b.mkv"}));
+    EXPECT_EQ(playable(), std::vector<int64_t>{clips[2]});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM trash_moves"), 0);
+    EXPECT_EQ(ok("RestoreVideosFromTrash", {{clips[0], clips[1]}}), "");
+    EXPECT_TRUE(inFolder("a.mp4"));
+    EXPECT_TRUE(inFolder("sub/b.mkv"));
 }
 
 // A move of many clips killed part-way: at the next start the move is
