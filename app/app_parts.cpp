@@ -1,6 +1,7 @@
 #include "app/app_parts.h"
 
 
+#include "app/service/clip_trash_moves.h"
 #include "app/shell/window_facilities.h"
 #include "core/data_dir.h"
 #include "core/desktop_language.h"
@@ -107,8 +108,11 @@ void AppParts::startVideoServer() {
 void AppParts::startScan() {
     // The folder of the moment the scan starts. The watch is up before the
     // walk, so that nothing changed during the walk goes unseen; the length
-    // pass follows the scan and never delays it.
+    // pass follows the scan and never delays it. A move to the Trash that an
+    // earlier run was stopped in is finished first, so the scan sees its end.
     startBackgroundTask("tessel-scan", [this] {
+        if (Error error = finishInterruptedTrashMoves(library_))
+            logLine("cannot finish an interrupted move to the Trash: " + *error);
         const std::string folder = settings_.videoPath();
         watchFolder(folder);
         scanFolder(folder, library_);

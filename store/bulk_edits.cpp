@@ -13,6 +13,24 @@ constexpr const char* kUpdateRating =
     "UPDATE videos SET quality_score = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
 constexpr const char* kUpdatePortrait =
     "UPDATE videos SET vertical_screen = ?, updated_at = strftime('%s', 'now') WHERE id = ?";
+// What the last change of many set on each clip, so that its undo leaves
+// alone a clip changed since.
+constexpr const char* kCreateBulkValues = R"(
+	CREATE TABLE IF NOT EXISTS bulk_edit_values (
+		field TEXT NOT NULL,
+		video_id INTEGER NOT NULL,
+		value INTEGER NOT NULL,
+		PRIMARY KEY (field, video_id)
+	);
+	)";
+constexpr const char* kRememberBulkValue =
+    "INSERT OR REPLACE INTO bulk_edit_values (field, video_id, value) VALUES (?, ?, ?)";
+constexpr const char* kSelectBulkValue =
+    "SELECT value FROM bulk_edit_values WHERE field = ? AND video_id = ?";
+constexpr const char* kForgetBulkValue =
+    "DELETE FROM bulk_edit_values WHERE field = ? AND video_id = ?";
+constexpr const char* kRating = "quality_score";
+constexpr const char* kPortrait = "vertical_screen";
 constexpr const char* kTagExists = "SELECT COUNT(*) FROM tags WHERE id = ?";
 // Only clips in the library get the link.
 constexpr const char* kLinkTag =
@@ -71,22 +89,26 @@ class Repeated {
     std::unique_ptr<Statement> statement_;
 };
 
-// Sets one column of every clip, reading what it was first.
-Result<std::vector<ClipValue>> replaceValues(Library& library, const char* selectSql,
-                                             const char* updateSql,
-                                             const std::vector<int64_t>& videoIds,
-                                             int64_t value) {
+// Sets one column of every clip, reading what it was first, and remembers
+// what it set.
+Result<std::vector<ClipValue>> replaceValues(Library& library, const char* field,
+                                             const char* selectSql, const char* updateSql,
+                                             const std::vector<int64_t>& videoIds, int64_t value) {
     std::vector<ClipValue> before;
     Error error = library.transaction([&](Library::Connection& connection) -> Error {
+        if (Error created = connection.exec(kCreateBulkValues)) return created;
         auto select = Repeated::prepare(connection, selectSql);
         if (!select) return select.error;
         auto update = Repeated::prepare(connection, updateSql);
         if (!update) return update.error;
+        auto remember = Repeated::prepare(connection, kRememberBulkValue);
+        if (!remember) return remember.error;
         for (int64_t id : videoIds) {
             auto old = select.value.firstInt({id});
             if (!old) return old.error;
             if (!old.value) continue;
             if (auto changed = update.value.run({value, id}); !changed) return changed.error;
+            if (auto noted = remember.value.run({field, id, value}); !noted) return noted.error;
             before.push_back(ClipValue{id, *old.value});
         }
         return std::nullopt;
@@ -95,16 +117,39 @@ Result<std::vector<ClipValue>> replaceValues(Library& library, const char* selec
     return Result<std::vector<ClipValue>>::ok(std::move(before));
 }
 
-Error putBack(Library& library, const char* updateSql, const std::vector<ClipValue>& values) {
-    return library.transaction([&](Library::Connection& connection) -> Error {
+// Puts the values back on the clips that still hold what the change of
+// many set: a clip changed since keeps its later value. Answers the clips
+// put back.
+Result<std::vector<int64_t>> putBack(Library& library, const char* field, const char* selectSql,
+                                     const char* updateSql, const std::vector<ClipValue>& values) {
+    std::vector<int64_t> putBackIds;
+    Error error = library.transaction([&](Library::Connection& connection) -> Error {
+        if (Error created = connection.exec(kCreateBulkValues)) return created;
+        auto select = Repeated::prepare(connection, selectSql);
+        if (!select) return select.error;
+        auto setByChange = Repeated::prepare(connection, kSelectBulkValue);
+        if (!setByChange) return setByChange.error;
         auto update = Repeated::prepare(connection, updateSql);
         if (!update) return update.error;
+        auto forget = Repeated::prepare(connection, kForgetBulkValue);
+        if (!forget) return forget.error;
         for (const ClipValue& clip : values) {
+            auto now = select.value.firstInt({clip.video_id});
+            if (!now) return now.error;
+            auto set = setByChange.value.firstInt({field, clip.video_id});
+            if (!set) return set.error;
+            if (auto forgotten = forget.value.run({field, clip.video_id}); !forgotten)
+                return forgotten.error;
+            // A change made before this table was kept is put back as before.
+            if (!now.value || (set.value && *set.value != *now.value)) continue;
             if (auto changed = update.value.run({clip.value, clip.video_id}); !changed)
                 return changed.error;
+            putBackIds.push_back(clip.video_id);
         }
         return std::nullopt;
     });
+    if (error) return Result<std::vector<int64_t>>::fail(*error);
+    return Result<std::vector<int64_t>>::ok(std::move(putBackIds));
 }
 
 // Runs the link statement for every clip and answers the clips it changed.
@@ -154,23 +199,25 @@ Error tagsOf(Library::Connection& connection, int64_t videoId, std::vector<int64
 Result<std::vector<ClipValue>> rateVideos(Library& library, const std::vector<int64_t>& videoIds,
                                           int64_t score) {
     if (!validScore(score)) return Result<std::vector<ClipValue>>::fail(kScoreOutOfRange);
-    return replaceValues(library, kSelectRating, kUpdateRating, videoIds, score);
+    return replaceValues(library, kRating, kSelectRating, kUpdateRating, videoIds, score);
 }
 
 Result<std::vector<ClipValue>> setVideosPortrait(Library& library,
                                                  const std::vector<int64_t>& videoIds,
                                                  int64_t vertical) {
-    return replaceValues(library, kSelectPortrait, kUpdatePortrait, videoIds, vertical);
+    return replaceValues(library, kPortrait, kSelectPortrait, kUpdatePortrait, videoIds, vertical);
 }
 
-Error restoreVideoRatings(Library& library, const std::vector<ClipValue>& ratings) {
+Result<std::vector<int64_t>> restoreVideoRatings(Library& library,
+                                                 const std::vector<ClipValue>& ratings) {
     for (const ClipValue& clip : ratings)
-        if (!validScore(clip.value)) return kScoreOutOfRange;
-    return putBack(library, kUpdateRating, ratings);
+        if (!validScore(clip.value)) return Result<std::vector<int64_t>>::fail(kScoreOutOfRange);
+    return putBack(library, kRating, kSelectRating, kUpdateRating, ratings);
 }
 
-Error restoreVideoPortraits(Library& library, const std::vector<ClipValue>& portraits) {
-    return putBack(library, kUpdatePortrait, portraits);
+Result<std::vector<int64_t>> restoreVideoPortraits(Library& library,
+                                                   const std::vector<ClipValue>& portraits) {
+    return putBack(library, kPortrait, kSelectPortrait, kUpdatePortrait, portraits);
 }
 
 Result<std::vector<int64_t>> addTagToVideos(Library& library, const std::vector<int64_t>& videoIds,

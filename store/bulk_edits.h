@@ -21,9 +21,13 @@ Result<std::vector<ClipValue>> setVideosPortrait(Library& library,
                                                  const std::vector<int64_t>& videoIds,
                                                  int64_t vertical);
 
-// Puts back values that rateVideos or setVideosPortrait answered.
-Error restoreVideoRatings(Library& library, const std::vector<ClipValue>& ratings);
-Error restoreVideoPortraits(Library& library, const std::vector<ClipValue>& portraits);
+// Puts back values that rateVideos or setVideosPortrait answered, on the
+// clips that still hold the value the change set (a clip rated on its own
+// since keeps that rating); answers the clips put back.
+Result<std::vector<int64_t>> restoreVideoRatings(Library& library,
+                                                 const std::vector<ClipValue>& ratings);
+Result<std::vector<int64_t>> restoreVideoPortraits(Library& library,
+                                                   const std::vector<ClipValue>& portraits);
 
 // The tag on every clip; answers the clips that did not carry it before.
 // A tag that no longer exists changes nothing: "tag not found".

@@ -11,6 +11,20 @@ constexpr const char* kCreateTrashedClips = R"(
 		trashed_at INTEGER DEFAULT (strftime('%s', 'now'))
 	);
 	)";
+constexpr const char* kCreateTrashMoves = R"(
+	CREATE TABLE IF NOT EXISTS trash_moves (
+		video_id INTEGER PRIMARY KEY,
+		path TEXT NOT NULL,
+		device INTEGER NOT NULL,
+		inode INTEGER NOT NULL,
+		noted_at INTEGER DEFAULT (strftime('%s', 'now'))
+	);
+	)";
+constexpr const char* kNoteMove =
+    "INSERT OR REPLACE INTO trash_moves (video_id, path, device, inode) VALUES (?, ?, ?, ?)";
+constexpr const char* kSelectMoves =
+    "SELECT video_id, path, device, inode FROM trash_moves ORDER BY video_id";
+constexpr const char* kDropMove = "DELETE FROM trash_moves WHERE video_id = ?";
 constexpr const char* kSelectFilePath = "SELECT file_path FROM videos WHERE id = ?";
 constexpr const char* kRememberTrashed =
     "INSERT OR REPLACE INTO trashed_clips (video_id, trash_file, trash_info) VALUES (?, ?, ?)";
@@ -25,7 +39,10 @@ constexpr const char* kMarkPlayable =
 
 // The table is made on first use, so that a library an older build made
 // gains it without a step of its own.
-Error ensureTable(Library::Connection& connection) { return connection.exec(kCreateTrashedClips); }
+Error ensureTable(Library::Connection& connection) {
+    if (Error error = connection.exec(kCreateTrashedClips)) return error;
+    return connection.exec(kCreateTrashMoves);
+}
 
 // Reads, for each id, the row of a query on one connection.
 Result<std::vector<TrashedClip>> readEach(Library& library, const char* sql, bool withPlaces,
@@ -60,6 +77,41 @@ Error recordTrashedClips(Library& library, const std::vector<TrashedClip>& clips
                                               {clip.video_id, clip.trash_file, clip.trash_info}))
                 return error;
             if (Error error = connection.exec(kMarkUnplayable, {clip.video_id})) return error;
+            if (Error error = connection.exec(kDropMove, {clip.video_id})) return error;
+        }
+        return std::nullopt;
+    });
+}
+
+Error noteTrashMoves(Library& library, const std::vector<PendingTrashMove>& moves) {
+    return library.transaction([&](Library::Connection& connection) -> Error {
+        if (Error error = ensureTable(connection)) return error;
+        for (const PendingTrashMove& move : moves) {
+            if (Error error =
+                    connection.exec(kNoteMove, {move.video_id, move.path, move.device, move.inode}))
+                return error;
+        }
+        return std::nullopt;
+    });
+}
+
+Result<std::vector<PendingTrashMove>> pendingTrashMoves(Library& library) {
+    using Answer = Result<std::vector<PendingTrashMove>>;
+    if (Error error = library.exec(kCreateTrashMoves)) return Answer::fail(*error);
+    std::vector<PendingTrashMove> moves;
+    Error error = library.query(kSelectMoves, {}, [&](const Statement& row) -> Error {
+        moves.push_back({row.columnInt(0), row.columnText(1), row.columnInt(2), row.columnInt(3)});
+        return std::nullopt;
+    });
+    if (error) return Answer::fail(*error);
+    return Answer::ok(std::move(moves));
+}
+
+Error dropTrashMoves(Library& library, const std::vector<int64_t>& videoIds) {
+    return library.transaction([&](Library::Connection& connection) -> Error {
+        if (Error error = ensureTable(connection)) return error;
+        for (int64_t id : videoIds) {
+            if (Error error = connection.exec(kDropMove, {id})) return error;
         }
         return std::nullopt;
     });

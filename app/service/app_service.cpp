@@ -130,17 +130,17 @@ Result<std::vector<ClipValue>> pairValues(const std::vector<int64_t>& videoIds,
 
 }  // namespace
 
-Error AppService::RestoreVideoRatings(const std::vector<int64_t>& videoIds,
-                                      const std::vector<int64_t>& scores) {
+Result<std::vector<int64_t>> AppService::RestoreVideoRatings(const std::vector<int64_t>& videoIds,
+                                                             const std::vector<int64_t>& scores) {
     auto ratings = pairValues(videoIds, scores);
-    if (!ratings) return ratings.error;
+    if (!ratings) return Result<std::vector<int64_t>>::fail(*ratings.error);
     return restoreVideoRatings(library_, ratings.value);
 }
 
-Error AppService::RestoreVideoPortraits(const std::vector<int64_t>& videoIds,
-                                        const std::vector<int64_t>& values) {
+Result<std::vector<int64_t>> AppService::RestoreVideoPortraits(const std::vector<int64_t>& videoIds,
+                                                               const std::vector<int64_t>& values) {
     auto portraits = pairValues(videoIds, values);
-    if (!portraits) return portraits.error;
+    if (!portraits) return Result<std::vector<int64_t>>::fail(*portraits.error);
     return restoreVideoPortraits(library_, portraits.value);
 }
 

@@ -81,9 +81,9 @@ struct ServiceTasks {
               (const std::vector<int64_t>& videoIds, int64_t score))                     \
     OPERATION(SetVideosPortrait, Result<std::vector<ClipValue>>,                         \
               (const std::vector<int64_t>& videoIds, int64_t vertical))                  \
-    OPERATION(RestoreVideoRatings, Error,                                                \
+    OPERATION(RestoreVideoRatings, Result<std::vector<int64_t>>,                         \
               (const std::vector<int64_t>& videoIds, const std::vector<int64_t>& scores))  \
-    OPERATION(RestoreVideoPortraits, Error,                                              \
+    OPERATION(RestoreVideoPortraits, Result<std::vector<int64_t>>,                       \
               (const std::vector<int64_t>& videoIds, const std::vector<int64_t>& values))  \
     OPERATION(AddTagToVideos, Result<std::vector<int64_t>>,                              \
               (const std::vector<int64_t>& videoIds, int64_t tagId))                     \

@@ -54,6 +54,37 @@ TEST_F(BulkOperations, PortraitOnManyAndBack) {
     EXPECT_EQ(portraits(), (std::vector<int64_t>{0, 0, 0, 0}));
 }
 
+// A clip changed on its own after the change of many keeps that later
+// value when the change of many is undone; the others go back.
+TEST_F(BulkOperations, UndoLeavesAloneAClipChangedSince) {
+    struct Case {
+        const char* change;
+        const char* single;
+        const char* restore;
+        int64_t value;
+        int64_t singleValue;
+        const char* column;
+        std::vector<int64_t> after;
+    };
+    const Case cases[] = {
+        {"RateVideos", "UpdateVideoQuality", "RestoreVideoRatings", 5, 2, "quality_score", {2, 2, 3, 4}},
+        {"SetVideosPortrait", "UpdateVideoOrientation", "RestoreVideoPortraits", 1, 0, "vertical_screen",
+         {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const json before = ok(c.change, {{clips[0], clips[2]}, c.value});
+        ok(c.single, {clips[0], c.singleValue});
+        std::vector<int64_t> ids, values;
+        for (const json& old : before) {
+            ids.push_back(old["video_id"]);
+            values.push_back(old["value"]);
+        }
+        EXPECT_EQ(ok(c.restore, {ids, values}), json({clips[2]}));
+        EXPECT_EQ(column(std::string("SELECT ") + c.column + " FROM videos ORDER BY id"), c.after);
+    }
+}
+
 TEST_F(BulkOperations, RefusedValuesChangeNothing) {
     struct Case {
         const char* method;

@@ -243,3 +243,56 @@ describe('saved views in the panel', () => {
         expect(wrapper.findAll('.saved-view .view-name').map((item) => item.text())).toEqual(['Uno', 'Two']);
     });
 });
+
+describe('a saved view that cannot be read', () => {
+    it.each([
+        ['a term that is null', { tags: [null] }],
+        ['tag ids that are a number', { tags: [{ category_id: 1, tag_ids: 10 }] }],
+        ['tags to leave out that are no list', { withoutTagIds: 20 }],
+    ])('with %s is shown as broken and never chosen; the other views work', async (_name, filter) => {
+        vi.mocked(service.GetSavedViews).mockResolvedValue([
+            record(1, 'Beaches', { tags: [{ category_id: 1, tag_ids: [10] }] }, '', {}),
+            record(2, 'Bad', filter, '', {}),
+            record(3, 'Calm', { tags: [{ category_id: 2, tag_ids: [20] }] }, '', {}),
+        ]);
+        await mountPanel();
+        await openViews();
+        expect(wrapper.findAll('.saved-view .view-name').map((item) => item.text())).toEqual([
+            'Beaches',
+            'Bad',
+            'Calm',
+        ]);
+        expect(wrapper.findAll('.view-key').map((key) => key.text())).toEqual(['Alt+1', 'Alt+2', 'Alt+3']);
+        const bad = wrapper.find('.saved-view[data-view-id="2"]');
+        expect(bad.find('.broken-mark').text()).toBe('Broken');
+        expect(wrapper.find('.saved-view[data-view-id="3"] .view-term').text()).toBe('Calm');
+
+        await bad.find('.view-name').trigger('click');
+        await flushPromises();
+        expect(service.GetFilteredVideos).not.toHaveBeenCalled();
+        expect(document.body.textContent).toContain('View "Bad" is broken: its filter cannot be read');
+
+        await wrapper.find('.saved-view[data-view-id="3"] .view-name').trigger('click');
+        await flushPromises();
+        expect(service.GetFilteredVideos).toHaveBeenLastCalledWith([{ category_id: 2, tag_ids: [20] }], 0);
+    });
+});
+
+describe('a long list of saved views', () => {
+    it('opens with its first rows drawn, not all 2,000, and draws more as it is scrolled', async () => {
+        const many = Array.from({ length: 2000 }, (_, i) =>
+            record(i + 1, `View ${i + 1}`, { tags: [{ category_id: 1, tag_ids: [10] }] }, '', {}),
+        );
+        vi.mocked(service.GetSavedViews).mockResolvedValue(many);
+        await mountPanel();
+        await openViews();
+        const drawn = () => wrapper.findAll('.saved-view').length;
+        const first = drawn();
+        expect(first).toBeGreaterThan(9);
+        expect(first).toBeLessThan(500);
+        expect(wrapper.find('.saved-view .view-name').text()).toBe('View 1');
+        await wrapper.find('.saved-views').trigger('scroll');
+        await flushPromises();
+        expect(drawn()).toBeGreaterThan(first);
+    });
+});

@@ -104,12 +104,19 @@ export function useBulkActions({ videoList, plainList, currentVideo }) {
         }
         setField(field, before.map((old) => [old.video_id, value]));
         remember(translate(toastKey, { count: before.length }), async () => {
-            await restore(
+            // The back end answers the clips put back: one changed on its
+            // own since keeps that later value.
+            const putBack = await restore(
                 before.map((old) => old.video_id),
                 before.map((old) => old.value),
             );
-            setField(field, before.map((old) => [old.video_id, old.value]));
-            ElMessage.success(translate('selection.undone'));
+            const putBackIds = Array.isArray(putBack) ? new Set(putBack) : null;
+            const undone = putBackIds ? before.filter((old) => putBackIds.has(old.video_id)) : before;
+            setField(field, undone.map((old) => [old.video_id, old.value]));
+            const kept = before.length - undone.length;
+            ElMessage.success(
+                kept ? translate('selection.undoneKeepingLater', { count: kept }) : translate('selection.undone'),
+            );
         });
     }
 

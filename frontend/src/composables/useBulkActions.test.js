@@ -135,12 +135,29 @@ describe('the current clip', () => {
         const currentVideo = ref(clip(2, 2)); // became current before the list was loaded again
         bulk = useBulkActions({ videoList, plainList: () => toRaw(videoList.value), currentVideo });
         vi.mocked(service.RateVideos).mockResolvedValueOnce([{ video_id: 2, value: 2 }, { video_id: 3, value: 3 }]);
-        vi.mocked(service.RestoreVideoRatings).mockResolvedValueOnce(undefined);
+        vi.mocked(service.RestoreVideoRatings).mockResolvedValueOnce([2, 3]);
         await bulk.rate([clip(2), clip(3)], 5);
         expect(currentVideo.value.quality_score).toBe(5);
         await bulk.undoLast();
         await flushPromises();
         expect(currentVideo.value.quality_score).toBe(2);
+    });
+});
+
+describe('undo after a clip was changed on its own', () => {
+    it('leaves the later rating on that row and says so', async () => {
+        vi.mocked(service.RateVideos).mockResolvedValueOnce([
+            { video_id: 1, value: 1 },
+            { video_id: 3, value: 3 },
+        ]);
+        await bulk.rate([clip(1), clip(3)], 5);
+        // Clip 1 rated 4 from the control bar; the back end puts back clip 3 only.
+        videoList.value[0].quality_score = 4;
+        vi.mocked(service.RestoreVideoRatings).mockResolvedValueOnce([3]);
+        await bulk.undoLast();
+        await flushPromises();
+        expect(shown('quality_score')).toEqual([4, 2, 3]);
+        expect(toasts).toContainEqual(['success', 'Change undone; 1 clips changed since keep their new value']);
     });
 });
 

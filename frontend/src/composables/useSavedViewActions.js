@@ -26,6 +26,14 @@ function refused(problem, name) {
     return false;
 }
 
+// A broken view (its filter cannot be read) is never chosen: says so and
+// answers true.
+export function refuseBrokenView(view) {
+    if (!view?.broken) return false;
+    ElMessage.warning(translate('views.broken', { name: view.name }));
+    return true;
+}
+
 export function useSavedViewActions({ panelState, tagName }) {
     // Returns whether the view was saved. A taken name replaces that view
     // once the user agrees.

@@ -45,7 +45,7 @@ describe('catalogue', () => {
             'views',
             'duplicates',
         ]);
-        expect(reference).toHaveLength(206);
+        expect(reference).toHaveLength(209);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -77,12 +77,14 @@ describe('catalogue', () => {
             ['selection.tagAdded', ['count', 'name']],
             ['selection.tagRemoved', ['count', 'name']],
             ['selection.trashed', ['count']],
+            ['selection.undoneKeepingLater', ['count']],
             ['selection.restoreFailed', ['place']],
             ['views.saved', ['name']],
             ['views.nameTaken', ['name']],
             ['views.replaceConfirm', ['name']],
             ['views.deleteConfirm', ['name']],
             ['views.tagsGone', ['name']],
+            ['views.broken', ['name']],
             ['duplicates.tagsMerged', ['count']],
             ['duplicates.unreadable', ['count']],
         ]);

@@ -31,21 +31,35 @@ function parseObject(text) {
     }
 }
 
+const isIdList = (value) => Array.isArray(value) && value.every(Number.isInteger);
+const isTagTerm = (term) =>
+    term !== null && typeof term === 'object' && Number.isInteger(term.category_id) && isIdList(term.tag_ids);
+
+// Whether the tag terms are as this page writes them; a view whose terms
+// are not (written by hand, or by a build that wrote them otherwise) is
+// broken: shown as such and never chosen, while the other views work.
+function termsReadable(filter) {
+    if ('tags' in filter && !(Array.isArray(filter.tags) && filter.tags.every(isTagTerm))) return false;
+    return !('withoutTagIds' in filter) || isIdList(filter.withoutTagIds);
+}
+
 // A record of GetSavedViews as the panel uses it; a text that does not parse
 // reads as no filter or the default sort.
 export function parseView(record) {
     const { [TAG_NAMES]: names, ...filter } = parseObject(record.filter_json);
+    const broken = !termsReadable(filter);
     return {
         id: record.id,
-        name: record.name,
-        filter,
+        name: typeof record.name === 'string' ? record.name : String(record.name ?? ''),
+        filter: broken ? {} : filter,
         tagNames: names !== null && typeof names === 'object' ? names : {},
         search: typeof record.search === 'string' ? record.search : '',
         sort: parseObject(record.sort_json),
+        ...(broken ? { broken } : {}),
     };
 }
 
-const tagTerms = (filter) => (Array.isArray(filter?.tags) ? filter.tags : []);
+const tagTerms = (filter) => (Array.isArray(filter?.tags) ? filter.tags.filter(isTagTerm) : []);
 
 // Every tag id the filter names, the tags to leave out included.
 export function tagIdsOf(filter) {
@@ -92,6 +106,7 @@ export function liveFilter(view, categories) {
 // The view's tag terms as the list shows them: each tag's name now (or as
 // saved, when it is gone), struck through when gone.
 export function viewTagChips(view, categories) {
+    if (view.broken) return [];
     const isOffered = offeredTags(categories);
     const nameNow = new Map();
     for (const category of categories ?? []) {
