@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -269,6 +270,7 @@ FolderWatch::FolderWatch(std::string folder, Library& library, Hooks hooks,
       library_(library),
       hooks_(std::move(hooks)),
       timing_(timing),
+      since_(std::time(nullptr)),
       wakeUp_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "tessel-watch");
@@ -332,7 +334,7 @@ void FolderWatch::run() {
 
         FolderChanges changes = watches.takeReady(Clock::now());
         if (rescanAll) {
-            scanFolder(folder_, library_);
+            scanFolder(folder_, library_, stdout, since_);
             recordClipFacts(folder_, library_, {}, &stopping_);
             if (hooks_.onChanged) hooks_.onChanged();
             continue;
@@ -341,6 +343,7 @@ void FolderWatch::run() {
         changes.stillWritten = [&watches](const std::string& path) {
             return watches.stillWritten(path);
         };
+        changes.watchedSince = since_;
         scanFolderChanges(folder_, changes, library_);
         recordClipFacts(folder_, library_, changes.parts, &stopping_);
         if (hooks_.onChanged) hooks_.onChanged();

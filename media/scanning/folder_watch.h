@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "media/unique_fd.h"
+#include "store/clip_fingerprints.h"
 #include "store/library.h"
 
 namespace tessel {
@@ -56,6 +57,8 @@ class FolderWatch {
     Library& library_;
     const Hooks hooks_;
     const FolderWatchTiming timing_;
+    // Clips that leave while watched may come back as moves.
+    const WatchedSince since_;
     UniqueFd wakeUp_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> setUp_{0};  // 0 not yet, 1 every folder watched, 2 some folder not

@@ -92,6 +92,7 @@ TEST_F(ScannerTest, FindsClipFilesInWalkOrderWithTheirTitles) {
         "Dance.Final.MP4",
     };
     for (const auto& file : files) writeFile(clips() + "/" + file, "data");
+    // A link that leads nowhere is no clip.
     std::filesystem::create_symlink("/nonexistent/target", clips() + "/link.mp4");
     std::filesystem::create_directory_symlink(clips() + "/old.mp4", clips() + "/linkdir");
 
@@ -108,9 +109,8 @@ TEST_F(ScannerTest, FindsClipFilesInWalkOrderWithTheirTitles) {
         {6, "back/slash.mp4", "back\\slash", 1, 0},
         {7, "bad\xff.mp4", "bad\xff", 1, 0},
         {8, "k.M\u212AV", "k", 1, 0},
-        {9, "link.mp4", "link", 1, 0},
-        {10, "old.mp4/inner.avi", "inner", 1, 0},
-        {11, "x.WebM", "x", 1, 0},
+        {9, "old.mp4/inner.avi", "inner", 1, 0},
+        {10, "x.WebM", "x", 1, 0},
     };
     EXPECT_EQ(rows(), expected);
 
