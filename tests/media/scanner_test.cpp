@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,23 @@ TEST_F(ScannerTest, FindsClipFilesInWalkOrderWithTheirTitles) {
     // A second scan over the same folder adds nothing and changes nothing.
     EXPECT_EQ(scan(), "Scanning video directory: " + clips() + "//./\n");
     EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(ScannerTest, OnlyRegularFilesAreClips) {
+    writeFile(clips() + "/real.mp4", "data");
+    ASSERT_EQ(mkfifo((clips() + "/fifo.mp4").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", clips() + "/zero.mp4");
+    std::filesystem::create_symlink("/nonexistent/target", clips() + "/dangling.mkv");
+    std::filesystem::create_symlink("real.mp4", clips() + "/to real.mp4");
+    setFolder(clips());
+    scan();
+    EXPECT_EQ(rows(), (std::vector<Row>{{1, "real.mp4", "real", 1, 0}, {2, "to real.mp4", "to real", 1, 0}}));
+
+    // A clip whose file turns into something else is no longer playable.
+    std::filesystem::remove(clips() + "/real.mp4");
+    ASSERT_EQ(mkfifo((clips() + "/real.mp4").c_str(), 0644), 0);
+    scan();
+    EXPECT_EQ(rows(), (std::vector<Row>{{1, "real.mp4", "real", 0, 0}, {2, "to real.mp4", "to real", 0, 0}}));
 }
 
 TEST_F(ScannerTest, EmptyFolderSettingTouchesNothing) {
