@@ -23,6 +23,9 @@ struct FolderWatchTiming {
     // With a folder that cannot be watched, the whole folder is scanned
     // again this often.
     std::chrono::milliseconds rescanEvery{60000};
+    // A clip folder that is gone is looked for this often, and a library
+    // whose disk was full is scanned again this often.
+    std::chrono::milliseconds lookAgainEvery{2000};
 };
 
 // Keeps the library in step with the clip folder while the program runs:
@@ -31,13 +34,20 @@ struct FolderWatchTiming {
 // clip keeps its row). When a folder cannot be watched (the system's limit
 // on watches, or any other error) the watch says so once through
 // `onWatchFailed` and scans the whole folder every `rescanEvery` from then
-// on. `onChanged` follows each change brought in. Both run on the watch's
-// own thread, which the destructor stops and waits for.
+// on. The clip folder deleted and made again, moved away and replaced, or a
+// disk at or under it mounted or unmounted: the watch starts anew on what
+// is there now, scans the whole folder, and tells `onFollowedAgain`
+// (whether a folder is there; a folder gone is looked for every
+// `lookAgainEvery`). While the library's disk is full, the folder is
+// scanned again as often, until a scan finds room. `onChanged` follows
+// each change brought in. All run on the watch's own thread, which the
+// destructor stops and waits for.
 class FolderWatch {
   public:
     struct Hooks {
         std::function<void()> onChanged;
         std::function<void(const std::string& problem)> onWatchFailed;
+        std::function<void(bool folderThere)> onFollowedAgain;
     };
 
     FolderWatch(std::string folder, Library& library, Hooks hooks,

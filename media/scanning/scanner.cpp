@@ -13,6 +13,7 @@
 #include "media/scanning/clip_file_facts.h"
 #include "media/scanning/clip_name.h"
 #include "media/scanning/folder_walk.h"
+#include "media/scanning/library_disk_full.h"
 #include "media/scanning/relative_path.h"
 #include "media/scanning/walk_ahead.h"
 #include "store/clip_fingerprints.h"
@@ -323,11 +324,22 @@ class ClipScan {
     void addClipIfNew(const std::string& relativePath, const std::string& title,
                       std::optional<int64_t> size) {
         statements_.addClipIfNew(relativePath, title, size,
-                                 [out = out_, relativePath](const std::string& error) {
-                                     printLine(out, "Error inserting video %s: %s\n",
+                                 [this, relativePath](const std::string& error) {
+                                     if (isDiskFullError(error)) {
+                                         diskFull_ = true;
+                                         return;
+                                     }
+                                     printLine(out_, "Error inserting video %s: %s\n",
                                                relativePath.c_str(), error.c_str());
                                  });
     }
+
+  public:
+    // Whether a write of this scan failed for want of room: that is said
+    // once for the scan (and while it lasts), not once per clip.
+    bool metFullDisk() const { return diskFull_; }
+
+  private:
 
     // The playability pass: every row gets can_play 1 when its file was met in
     // this scan, else 0. Nothing is written until the whole result set is read.
@@ -364,8 +376,12 @@ class ClipScan {
         }
         for (const CanPlayUpdate& change : updates) {
             statements_.setPlayable(
-                change.id, change.canPlay, [out = out_, id = change.id](const std::string& error) {
-                    printLine(out, "Error updating can_play for video %lld: %s\n",
+                change.id, change.canPlay, [this, id = change.id](const std::string& error) {
+                    if (isDiskFullError(error)) {
+                        diskFull_ = true;
+                        return;
+                    }
+                    printLine(out_, "Error updating can_play for video %lld: %s\n",
                               static_cast<long long>(id), error.c_str());
                 });
             statements_.flushIfDue();
@@ -391,6 +407,7 @@ class ClipScan {
     FingerprintIndex fingerprints_;
     std::set<SizeAndTime> keysAsked_;
     std::vector<LateComer> lateComers_;
+    bool diskFull_ = false;
 };
 
 }  // namespace
@@ -406,6 +423,11 @@ void scanFolder(const std::string& folder, Library& library, std::FILE* out,
     scan.statements().flush();
     if (walkError) printLine(out, "Error scanning video directory: %s\n", walkError->c_str());
     scan.finish(nullptr);
+    if (scan.metFullDisk()) {
+        noteLibraryDiskFull(out);
+    } else if (scan.statements().connected()) {
+        noteLibraryDiskRoom(out);
+    }
 }
 
 bool scanFolderChanges(const std::string& folder, const FolderChanges& changes, Library& library,
@@ -433,6 +455,8 @@ bool scanFolderChanges(const std::string& folder, const FolderChanges& changes, 
     // A part that is gone has nothing to walk: its rows are marked below.
     for (const std::string& part : changes.parts) scan.walk(part, changes.stillWritten);
     scan.finish(changes.stillWritten);
+    // Only a whole scan tells that the library is whole again.
+    if (scan.metFullDisk()) noteLibraryDiskFull(out);
     return true;
 }
 

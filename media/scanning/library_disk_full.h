@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tessel {
+
+// A library whose disk is full, told once and not once per clip: the
+// scanner notes each scan's outcome here, and each change is one line on
+// `out` and the event "library-disk-full" to the page, with {"full": true}
+// or {"full": false} once a whole scan has written all it had to.
+
+// Whether a write failed for want of room (SQLite's SQLITE_FULL).
+bool isDiskFullError(const std::string& error);
+
+// Whether the last scan that wrote met a full disk (process-wide).
+bool libraryDiskIsFull();
+
+void noteLibraryDiskFull(std::FILE* out);
+void noteLibraryDiskRoom(std::FILE* out);
+
+}  // namespace tessel
