@@ -264,12 +264,17 @@ class Watches {
 };
 
 // Which folder a path names: its device and inode; none when it is not there.
-using FolderIdentity = std::optional<std::pair<dev_t, ino_t>>;
+struct FolderIdentity {
+    bool there = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
 
 FolderIdentity identityOf(const std::string& path) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-    return std::pair{info.st_dev, info.st_ino};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    return {true, info.st_dev, info.st_ino};
 }
 
 // The mount points at or under the clip folder, from the mount table, which
@@ -400,34 +405,44 @@ void FolderWatch::run() {
         if (!watchingAll) atMost(std::max(Clock::duration::zero(), nextRescan - now));
         // A folder that is gone is looked for again; a library whose disk
         // is full is scanned again once there may be room.
-        if (!identity) atMost(timing_.lookAgainEvery);
+        if (!identity.there) atMost(timing_.lookAgainEvery);
         if (libraryDiskIsFull()) atMost(timing_.lookAgainEvery);
-        pollfd waits[3] = {{watches->fd(), POLLIN, 0}, {wakeUp_.get(), POLLIN, 0},
-                           {mounts.fd(), POLLPRI, 0}};
+        pollfd waits[4] = {{watches->fd(), POLLIN, 0},
+                           {wakeUp_.get(), POLLIN, 0},
+                           {mounts.fd(), POLLPRI, 0},
+                           {libraryDiskFullSignal(), POLLIN, 0}};
         const int timeout =
             wait ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wait).count())
                  : -1;
-        poll(waits, 3, timeout);
+        poll(waits, 4, timeout);
         if (stopping_) break;
+        if (waits[3].revents & POLLIN) {
+            uint64_t news = 0;
+            if (read(libraryDiskFullSignal(), &news, sizeof news) < 0) {
+                // Taken by another watch: the state is what counts.
+            }
+            // Room is looked for after a pause, not at once.
+            continue;
+        }
 
         bool rescanAll = false;
         if (watches->fd() >= 0 && !watches->readEvents()) rescanAll = true;
         const bool mountsChanged = (waits[2].revents & (POLLPRI | POLLERR)) && mounts.changed();
-        if (watches->folderLost() || mountsChanged || !identity) {
+        if (watches->folderLost() || mountsChanged || !identity.there) {
             const FolderIdentity now = identityOf(root);
             if (now != identity || watches->folderLost() || mountsChanged) {
                 // What is there now is watched from the start, and the library
                 // follows it: the clips of a folder gone or unmounted are no
                 // longer playable, those of the folder there now are.
-                const bool wasThere = identity.has_value();
+                const bool wasThere = identity.there;
                 identity = now;
                 watches = std::make_unique<Watches>(root, timing_);
-                watchingAll = identity && watches->watchTree("");
-                if (identity && !watchingAll) tellOnce();
+                watchingAll = identity.there && watches->watchTree("");
+                if (identity.there && !watchingAll) tellOnce();
                 nextRescan = Clock::now() + timing_.rescanEvery;
                 scanWhole();
-                if (identity || wasThere) {
-                    if (hooks_.onFollowedAgain) hooks_.onFollowedAgain(identity.has_value());
+                if ((identity.there || wasThere) && hooks_.onFollowedAgain) {
+                    hooks_.onFollowedAgain(identity.there);
                 }
                 continue;
             }
@@ -437,7 +452,7 @@ void FolderWatch::run() {
             nextRescan = Clock::now() + timing_.rescanEvery;
             tellOnce();
         }
-        if (identity && !watchingAll && Clock::now() >= nextRescan) {
+        if (identity.there && !watchingAll && Clock::now() >= nextRescan) {
             rescanAll = true;
             nextRescan = Clock::now() + timing_.rescanEvery;
         }

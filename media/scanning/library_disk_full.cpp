@@ -1,5 +1,8 @@
 #include "media/scanning/library_disk_full.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "core/events.h"
@@ -18,8 +21,17 @@ bool isDiskFullError(const std::string& error) {
 
 bool libraryDiskIsFull() { return diskFull.load(); }
 
+int libraryDiskFullSignal() {
+    static const int signal = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return signal;
+}
+
 void noteLibraryDiskFull(std::FILE* out) {
     if (diskFull.exchange(true)) return;
+    const uint64_t one = 1;
+    if (write(libraryDiskFullSignal(), &one, sizeof one) < 0) {
+        // The watch also looks at the state after any other wake-up.
+    }
     printLine(out,
               "The disk that holds the library is full: the clips found are recorded once there "
               "is room again.\n");

@@ -16,6 +16,10 @@ bool isDiskFullError(const std::string& error);
 // Whether the last scan that wrote met a full disk (process-wide).
 bool libraryDiskIsFull();
 
+// A descriptor that becomes readable when the disk is found full, for a
+// watch that waits in poll; reading it takes the news.
+int libraryDiskFullSignal();
+
 void noteLibraryDiskFull(std::FILE* out);
 void noteLibraryDiskRoom(std::FILE* out);
 

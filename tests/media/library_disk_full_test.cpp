@@ -100,6 +100,9 @@ TEST_F(LibraryDiskFullTest, AFullDiskIsToldOnceAndTheScanGoesOnWhenThereIsRoom) 
     }
     library_ = std::make_unique<Library>(disk() + "/tessel.db");
     ASSERT_FALSE(createTables(*library_));
+    // Watched from before the scan, as at start-up.
+    FolderWatch watch(clips(), *library_, {}, FolderWatchTiming{200ms, 1000ms, 60000ms, 300ms});
+    ASSERT_TRUE(watch.waitUntilWatching());
 
     const std::string printed = scan();
     ASSERT_LT(rows(), kClips) << "the disk did not fill";
@@ -112,8 +115,6 @@ TEST_F(LibraryDiskFullTest, AFullDiskIsToldOnceAndTheScanGoesOnWhenThereIsRoom) 
     EXPECT_EQ(events_.told(), std::vector<bool>{true});
 
     // Room again: the watch goes on by itself.
-    FolderWatch watch(clips(), *library_, {}, FolderWatchTiming{200ms, 1000ms, 60000ms, 300ms});
-    ASSERT_TRUE(watch.waitUntilWatching());
     ASSERT_EQ(mount("tmpfs", disk().c_str(), "tmpfs", MS_REMOUNT, "size=16m"), 0);
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (rows() != kClips && std::chrono::steady_clock::now() < end) {
