@@ -27,7 +27,12 @@ int libraryDiskFullSignal() {
 }
 
 void noteLibraryDiskFull(std::FILE* out) {
-    if (diskFull.exchange(true)) return;
+    // Told to the page after each scan that meets it, for a page loaded
+    // since (it shows the one message it has); the line is written once.
+    if (diskFull.exchange(true)) {
+        appEvents().emit("library-disk-full", {{"full", true}});
+        return;
+    }
     const uint64_t one = 1;
     if (write(libraryDiskFullSignal(), &one, sizeof one) < 0) {
         // The watch also looks at the state after any other wake-up.

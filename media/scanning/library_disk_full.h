@@ -7,8 +7,9 @@ namespace tessel {
 
 // A library whose disk is full, told once and not once per clip: the
 // scanner notes each scan's outcome here, and each change is one line on
-// `out` and the event "library-disk-full" to the page, with {"full": true}
-// or {"full": false} once a whole scan has written all it had to.
+// `out`. The page hears the event "library-disk-full": {"full": true} after
+// every scan that met it (a page loaded later learns it too), then
+// {"full": false} once a whole scan has written all it had to.
 
 // Whether a write failed for want of room (SQLite's SQLITE_FULL).
 bool isDiskFullError(const std::string& error);

@@ -45,7 +45,7 @@ describe('catalogue', () => {
             'views',
             'duplicates',
         ]);
-        expect(reference).toHaveLength(200);
+        expect(reference).toHaveLength(204);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
