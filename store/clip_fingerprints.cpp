@@ -39,6 +39,10 @@ constexpr const char* kFingerprintsWithSizeAndTime =
 constexpr const char* kFingerprintAtPath = TESSEL_FINGERPRINT_COLUMNS "WHERE v.file_path = ?2";
 #undef TESSEL_FINGERPRINT_COLUMNS
 
+constexpr const char* kHoldsUserData =
+    "SELECT 1 FROM videos WHERE id = ?1 AND (IFNULL(quality_score, 0) != 0 OR EXISTS (SELECT 1 "
+    "FROM video_tags WHERE video_id = ?1))";
+
 constexpr const char* kPlayableClipsOnRecord =
     "SELECT v.id, v.file_path, f.file_size, f.modified_at, "
     "CASE WHEN f.modified_ns / 1000000000 = f.modified_at THEN f.modified_ns % 1000000000 END "
@@ -130,6 +134,15 @@ std::optional<ClipFingerprint> clipFingerprintAt(Library::Connection& connection
     eachRow(connection, kFingerprintAtPath, {since, filePath},
             [&](const Statement& row) { found = fingerprintOf(row); });
     return found;
+}
+
+bool clipHoldsUserData(Library::Connection& connection, int64_t videoId) {
+    bool holds = false;
+    // Unknown counts as holding: nothing is moved off it then.
+    if (eachRow(connection, kHoldsUserData, {videoId}, [&](const Statement&) { holds = true; })) {
+        return true;
+    }
+    return holds;
 }
 
 Error eachPlayableClipOnRecord(Library::Connection& connection, const std::string* under,

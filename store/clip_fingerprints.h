@@ -62,6 +62,9 @@ Error eachClipFingerprintWith(Library::Connection& connection, int64_t fileSize,
 std::optional<ClipFingerprint> clipFingerprintAt(Library::Connection& connection,
                                                  const std::string& filePath, WatchedSince since);
 
+// Whether the user gave the clip anything: a rating or a tag.
+bool clipHoldsUserData(Library::Connection& connection, int64_t videoId);
+
 // One playable clip as the facts pass sees it: what is on record of its
 // file, to tell whether the file must be read again.
 struct ClipOnRecord {

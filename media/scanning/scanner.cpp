@@ -289,9 +289,9 @@ class ClipScan {
 
     // A move done as a copy and a delete, seen while watching: when a clip
     // that was playable has just gone, and exactly one clip that arrived
-    // while watched is a copy of it (same size, time and edges) still in
-    // place, the gone clip takes over the copy's path, and the copy's fresh
-    // row steps aside.
+    // while watched after it is a copy of it (same size, time and edges)
+    // still in place, the gone clip takes over the copy's path, and the
+    // copy's fresh row steps aside, unless the user gave it something.
     void adoptCopies() {
         for (const auto& [id, filePath] : justGone_) {
             const ClipFingerprint* gone = fingerprintAt(filePath);
@@ -309,7 +309,10 @@ class ClipScan {
                 copy = &clip;
                 ++count;
             }
-            if (count != 1) continue;
+            if (count != 1 || copy->videoId < id || !statements_.connection() ||
+                clipHoldsUserData(*statements_.connection(), copy->videoId)) {
+                continue;
+            }
             const std::string name = copy->filePath.substr(copy->filePath.rfind('/') + 1);
             statements_.setAside(copy->videoId, ignoreFailure);
             statements_.takeOver(id, copy->filePath, clipTitle(name), ignoreFailure);

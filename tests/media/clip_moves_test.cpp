@@ -123,7 +123,8 @@ class ClipMovesTest : public ::testing::TestWithParam<Mode> {
         }
     }
 
-    void check(const MoveCase& one) {
+    // Three rated clips, scanned; watched in the watched mode.
+    void prepare() {
         library_ = std::make_unique<Library>(temp_ / (std::string("tessel-") +
                                                       std::to_string(caseNumber_++) + ".db"));
         ASSERT_FALSE(createTables(*library_));
@@ -143,6 +144,10 @@ class ClipMovesTest : public ::testing::TestWithParam<Mode> {
                                                    FolderWatchTiming{200ms, 1000ms, 60000ms});
             ASSERT_TRUE(watch_->waitUntilWatching());
         }
+    }
+
+    void check(const MoveCase& one) {
+        prepare();
         for (size_t i = 0; i < one.steps.size(); ++i) {
             run(one.steps[i]);
             if (GetParam() == Mode::Watched) {
@@ -204,6 +209,18 @@ TEST_P(ClipMovesTest, AFileRewrittenInPlaceKeepsThePathsRow) {
     // A copy over a clip, the original kept: the path keeps its row.
     check({"copied over", {"cp -p e.mp4 d.mp4"},
            {{"d.mp4", {4, 40}}, {"e.mp4", {2, 20}}, {"f.mp4", {1, 10}}}});
+}
+
+TEST_P(ClipMovesTest, ACopyKeepsWhatTheUserGaveIt) {
+    if (GetParam() == Mode::Closed) GTEST_SKIP() << "a copy and a delete seen one by one";
+    prepare();
+    run("cp -p d.mp4 sub/d.mp4");
+    waitForWatch();
+    rate("sub/d.mp4", 5);
+    run("rm d.mp4");
+    waitForWatch();
+    EXPECT_EQ(playable(), (std::map<std::string, Held>{
+                              {"sub/d.mp4", {5, 50}}, {"e.mp4", {2, 20}}, {"f.mp4", {1, 10}}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchedAndClosed, ClipMovesTest,
