@@ -392,6 +392,11 @@ void FolderWatch::run() {
     };
     if (!watchingAll) tellOnce();
     auto nextRescan = Clock::now() + timing_.rescanEvery;
+    // While the library's disk is full, the pause before the next try
+    // doubles, up to a limit, so that a disk full for long is not scanned
+    // (and logged) every few seconds.
+    Clock::duration fullRetry = timing_.lookAgainEvery;
+    auto nextFullRetry = Clock::now() + fullRetry;
     const auto scanWhole = [&] {
         scanFolder(folder_, library_, stdout, since_);
         recordClipFacts(folder_, library_, {}, &stopping_);
@@ -406,7 +411,7 @@ void FolderWatch::run() {
         // A folder that is gone is looked for again; a library whose disk
         // is full is scanned again once there may be room.
         if (!identity.there) atMost(timing_.lookAgainEvery);
-        if (libraryDiskIsFull()) atMost(timing_.lookAgainEvery);
+        if (libraryDiskIsFull()) atMost(std::max(Clock::duration::zero(), nextFullRetry - now));
         pollfd waits[4] = {{watches->fd(), POLLIN, 0},
                            {wakeUp_.get(), POLLIN, 0},
                            {mounts.fd(), POLLPRI, 0},
@@ -422,6 +427,8 @@ void FolderWatch::run() {
                 // Taken by another watch: the state is what counts.
             }
             // Room is looked for after a pause, not at once.
+            fullRetry = timing_.lookAgainEvery;
+            nextFullRetry = Clock::now() + fullRetry;
             continue;
         }
 
@@ -456,7 +463,11 @@ void FolderWatch::run() {
             rescanAll = true;
             nextRescan = Clock::now() + timing_.rescanEvery;
         }
-        if (libraryDiskIsFull()) rescanAll = true;
+        if (libraryDiskIsFull() && Clock::now() >= nextFullRetry) {
+            rescanAll = true;
+            fullRetry = std::min<Clock::duration>(fullRetry * 2, timing_.lookAgainEvery * 32);
+            nextFullRetry = Clock::now() + fullRetry;
+        }
 
         FolderChanges changes = watches->takeReady(Clock::now());
         if (rescanAll) {

@@ -24,7 +24,8 @@ struct FolderWatchTiming {
     // again this often.
     std::chrono::milliseconds rescanEvery{60000};
     // A clip folder that is gone is looked for this often, and a library
-    // whose disk was full is scanned again this often.
+    // whose disk was full is scanned again after this long (the pause
+    // doubling up to 32 times this while the disk stays full).
     std::chrono::milliseconds lookAgainEvery{2000};
 };
 
@@ -39,7 +40,7 @@ struct FolderWatchTiming {
 // is there now, scans the whole folder, and tells `onFollowedAgain`
 // (whether a folder is there; a folder gone is looked for every
 // `lookAgainEvery`). While the library's disk is full, the folder is
-// scanned again as often, until a scan finds room. `onChanged` follows
+// scanned again after a pause, until a scan finds room. `onChanged` follows
 // each change brought in. All run on the watch's own thread, which the
 // destructor stops and waits for.
 class FolderWatch {
