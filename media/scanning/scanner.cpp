@@ -36,9 +36,10 @@ struct SizeAndTime {
 
 using FingerprintIndex = std::multimap<SizeAndTime, ClipFingerprint>;
 
-// A clip file met under a path the library may not know, that has the size
-// and time of a fingerprint: whether it is a lost clip's file is told once
-// the whole walk has shown which files are gone.
+// A clip file met under a path the library does not know, or whose file is
+// not the one on record, that has the size and time of a present clip's
+// fingerprint: whether it is that clip's file is told once the whole walk
+// has shown which files left their paths.
 struct LateComer {
     std::string relativePath;
     std::string fullPath;
@@ -90,6 +91,10 @@ class ClipScan {
     }
 
     ScanStatements& statements() { return statements_; }
+
+    // Whether a write of this scan failed for want of room: that is said
+    // once for the scan (and while it lasts), not once per clip.
+    bool metFullDisk() const { return diskFull_; }
 
     // Walks `root`/`base` (the whole folder when base is empty); the first
     // error of the walk.
@@ -337,12 +342,6 @@ class ClipScan {
                                  });
     }
 
-  public:
-    // Whether a write of this scan failed for want of room: that is said
-    // once for the scan (and while it lasts), not once per clip.
-    bool metFullDisk() const { return diskFull_; }
-
-  private:
 
     // The playability pass: every row gets can_play 1 when its file was met in
     // this scan, else 0. Nothing is written until the whole result set is read.
