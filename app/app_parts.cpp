@@ -130,6 +130,9 @@ void AppParts::watchFolder(const std::string& folder) {
     if (folder.empty()) return;
     FolderWatch::Hooks hooks;
     hooks.onChanged = [this] { events_.emit("library-changed", nullptr); };
+    hooks.onFollowedAgain = [this](bool folderThere) {
+        events_.emit("clip-folder-followed-again", {{"there", folderThere}});
+    };
     hooks.onWatchFailed = [this](const std::string& problem) {
         std::call_once(watchFailureTold_, [&] {
             logLine(watchLimitNote(problem));

@@ -5,6 +5,8 @@
 namespace tessel {
 namespace {
 
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
 constexpr const char* kFindClipByPath = "SELECT id FROM videos WHERE file_path = ?";
 constexpr const char* kInsertClip =
     "INSERT INTO videos (title, file_path, created_at, updated_at) VALUES (?, ?, "
@@ -15,7 +17,7 @@ constexpr const char* kInsertClipWithSize =
 constexpr const char* kListClips = "SELECT id, file_path FROM videos";
 // At or under one path: "/" and "0" are neighbours in byte order.
 constexpr const char* kListClipsUnder =
-    "SELECT id, file_path FROM videos WHERE file_path = ?1 OR (file_path > ?1 || '/' AND "
+    "SELECT id, file_path, can_play = 1 FROM videos WHERE file_path = ?1 OR (file_path > ?1 || '/' AND "
     "file_path < ?1 || '0')";
 constexpr const char* kRecordedSizes = "SELECT file_path, file_size FROM videos";
 constexpr const char* kRecordedSizesUnder =
@@ -33,6 +35,22 @@ constexpr const char* kSetFileSize =
 constexpr const char* kTakeOver =
     "UPDATE videos SET file_path = ?2, title = ?3, updated_at = strftime('%s', 'now') WHERE id = "
     "?1 AND NOT EXISTS (SELECT 1 FROM videos WHERE file_path = ?2)";
+// A row steps aside for another clip's file that took its path; it keeps
+// its data, off every path a walk can meet.
+constexpr const char* kSetAside =
+    "UPDATE videos SET file_path = '/gone/' || id || '/' || file_path, can_play = 0, updated_at = "
+    "strftime('%s', 'now') WHERE id = ?1 AND substr(file_path, 1, 1) != '/'";
+// The row at ?2 steps aside when the file renamed from ?1 has a row to bring.
+constexpr const char* kSetAsideForMove =
+    "UPDATE videos SET file_path = '/gone/' || id || '/' || file_path, can_play = 0, updated_at = "
+    "strftime('%s', 'now') WHERE file_path = ?2 AND ?1 != ?2 AND EXISTS (SELECT 1 FROM videos AS "
+    "moving WHERE moving.file_path = ?1)";
+// Likewise the rows under the folder ?2 that a row under ?1 moves onto.
+constexpr const char* kSetAsideForFolderMove =
+    "UPDATE videos SET file_path = '/gone/' || id || '/' || file_path, can_play = 0, updated_at = "
+    "strftime('%s', 'now') WHERE ?1 != ?2 AND substr(file_path, 1, length(?2)) = ?2 AND EXISTS "
+    "(SELECT 1 FROM videos AS moving WHERE moving.file_path = ?1 || substr(videos.file_path, "
+    "length(?2) + 1))";
 constexpr const char* kMoveClip =
     "UPDATE videos SET file_path = ?2, title = ?3, updated_at = strftime('%s', 'now') WHERE "
     "file_path = ?1 AND NOT EXISTS (SELECT 1 FROM videos WHERE file_path = ?2)";
@@ -65,22 +83,40 @@ void ScanStatements::takeOver(int64_t id, const std::string& filePath, const std
     if (writer_) writer_->add(kTakeOver, {id, filePath, title}, std::move(onFailure));
 }
 
+void ScanStatements::setAside(int64_t id, OnFailure onFailure) {
+    if (writer_) writer_->add(kSetAside, {id}, std::move(onFailure));
+}
+
 void ScanStatements::moveClip(const std::string& from, const std::string& to,
                               const std::string& title, OnFailure onFailure) {
-    if (writer_) writer_->add(kMoveClip, {from, to, title}, std::move(onFailure));
+    if (!writer_) return;
+    writer_->add(kSetAsideForMove, {from, to}, onFailure);
+    writer_->add(kMoveClip, {from, to, title}, std::move(onFailure));
 }
 
 void ScanStatements::moveFolder(const std::string& fromFolder, const std::string& toFolder,
                                 OnFailure onFailure) {
-    if (writer_) {
-        writer_->add(kMoveFolder, {fromFolder + "/", toFolder + "/"}, std::move(onFailure));
-    }
+    if (!writer_) return;
+    writer_->add(kSetAsideForFolderMove, {fromFolder + "/", toFolder + "/"}, onFailure);
+    writer_->add(kMoveFolder, {fromFolder + "/", toFolder + "/"}, std::move(onFailure));
 }
 
-void ScanStatements::recordFingerprint(int64_t id, int64_t size, int64_t modifiedAt,
+void ScanStatements::recordFingerprint(int64_t id, int64_t size, const FileTime& modified,
                                        const std::string& hash, OnFailure onFailure) {
+    if (!writer_) return;
+    SqlValue nanoseconds = nullptr;
+    if (modified.nanoseconds) {
+        nanoseconds = modified.seconds * kNanosecondsPerSecond + *modified.nanoseconds;
+    }
+    writer_->add(kRecordFingerprint, {id, size, modified.seconds, hash, nanoseconds},
+                 std::move(onFailure));
+}
+
+void ScanStatements::recordFingerprintNanoseconds(int64_t id, int64_t seconds,
+                                                  int64_t nanoseconds, OnFailure onFailure) {
     if (writer_) {
-        writer_->add(kRecordFingerprint, {id, size, modifiedAt, hash}, std::move(onFailure));
+        writer_->add(kRecordFingerprintNanoseconds,
+                     {id, seconds * kNanosecondsPerSecond + nanoseconds}, std::move(onFailure));
     }
 }
 
@@ -128,7 +164,7 @@ std::optional<ScanStatements::ListFailure> ScanStatements::eachClipUnder(
     auto prepared = connection_->prepare(kListClipsUnder);
     if (!prepared) return ListFailure{*prepared.error};
     if (Error error = prepared.value->bind({under})) return ListFailure{*error};
-    return listRows(*prepared.value, onRow);
+    return listRows(*prepared.value, onRow, true);
 }
 
 void ScanStatements::setPlayable(int64_t id, bool playable, OnFailure onFailure) {
@@ -153,11 +189,11 @@ std::optional<ScanStatements::ListFailure> ScanStatements::eachClip(
         list_ = std::move(prepared.value);
     }
     list_->reset();
-    return listRows(*list_, onRow);
+    return listRows(*list_, onRow, false);
 }
 
 std::optional<ScanStatements::ListFailure> ScanStatements::listRows(
-    Statement& list, const std::function<void(const ClipRow&)>& onRow) {
+    Statement& list, const std::function<void(const ClipRow&)>& onRow, bool withPlayable) {
     for (bool firstStep = true;; firstStep = false) {
         const Statement::Step step = list.step();
         if (step == Statement::Step::Done) break;
@@ -174,6 +210,7 @@ std::optional<ScanStatements::ListFailure> ScanStatements::listRows(
         } else {
             row.id = list.columnInt(0);
             row.filePath = list.columnText(1);
+            row.playable = withPlayable && list.columnInt(2) != 0;
         }
         onRow(row);
     }

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "store/batch_writer.h"
+#include "store/clip_fingerprints.h"
 #include "store/library.h"
 
 namespace tessel {
@@ -25,6 +26,7 @@ class ScanStatements {
         int64_t id = 0;
         std::string filePath;
         const char* unreadable = nullptr;  // set when the row cannot be used
+        bool playable = false;  // its can_play, in the list of some rows only
     };
     // How reading the list failed: the error text, and whether it failed
     // before the first row.
@@ -61,17 +63,24 @@ class ScanStatements {
     void takeOver(int64_t id, const std::string& filePath, const std::string& title,
                   OnFailure onFailure);
 
+    // Queues the move of a row off its path, which another clip's file has
+    // taken: it keeps its data under a path no walk meets ("/gone/<id>/"
+    // and the old path), not playable.
+    void setAside(int64_t id, OnFailure onFailure);
     // Queues the move of the row of `from` to `to` (a renamed file), and of
     // every row under the folder `fromFolder` to `toFolder` (a moved folder);
-    // rows whose new path is taken stay as they are.
+    // a row that holds a new path already steps aside (see setAside).
     void moveClip(const std::string& from, const std::string& to, const std::string& title,
                   OnFailure onFailure);
     void moveFolder(const std::string& fromFolder, const std::string& toFolder,
                     OnFailure onFailure);
 
     // Queues what a clip file was found to be: its fingerprint, and its length.
-    void recordFingerprint(int64_t id, int64_t size, int64_t modifiedAt, const std::string& hash,
-                           OnFailure onFailure);
+    void recordFingerprint(int64_t id, int64_t size, const FileTime& modified,
+                           const std::string& hash, OnFailure onFailure);
+    // The nanoseconds of a fingerprint that lacks them (an older build's).
+    void recordFingerprintNanoseconds(int64_t id, int64_t seconds, int64_t nanoseconds,
+                                      OnFailure onFailure);
     void recordDuration(int64_t id, int64_t seconds, OnFailure onFailure);
 
     // The scan's connection, for reading what is on record beside the clip
@@ -84,7 +93,8 @@ class ScanStatements {
                            const std::function<void(const std::string& filePath,
                                                     std::optional<int64_t> fileSize)>& onRow);
 
-    // Like eachClip, for the rows at or under the relative path `under`.
+    // Like eachClip, for the rows at or under the relative path `under`,
+    // with each row's can_play.
     std::optional<ListFailure> eachClipUnder(const std::string& under,
                                              const std::function<void(const ClipRow&)>& onRow);
 
@@ -97,7 +107,8 @@ class ScanStatements {
 
   private:
     std::optional<ListFailure> listRows(Statement& statement,
-                                        const std::function<void(const ClipRow&)>& onRow);
+                                        const std::function<void(const ClipRow&)>& onRow,
+                                        bool withPlayable);
 
     std::string openError_;
     Library::ConnectionPtr connection_;

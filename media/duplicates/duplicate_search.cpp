@@ -39,6 +39,12 @@ struct ClipFile {
 
 using Tie = std::vector<const ClipFile*>;
 
+struct FileName {
+    ClipFile file;
+    bool isLink;
+    size_t order;  // the candidate's place in the list
+};
+
 class Search {
   public:
     Search(Library& library, std::FILE* out, const std::atomic<bool>* stop)
@@ -51,8 +57,13 @@ class Search {
             })) {
             return error;
         }
-        std::map<int64_t, std::vector<ClipFile>> bySize;
+        // One file under two names (a link and its target, or hard links) is
+        // no duplicate of itself: it is compared once, under the name that
+        // is no link where there is one.
+        std::map<std::pair<dev_t, ino_t>, FileName> byFile;
+        size_t order = 0;
         for (DuplicateCandidate& candidate : candidates) {
+            ++order;
             if (stopped()) break;
             std::string path = root + "/" + candidate.filePath;
             struct stat info {};
@@ -65,11 +76,23 @@ class Search {
                 continue;
             }
             if (info.st_size == 0) continue;
+            struct stat own {};
+            const bool isLink = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
             const int64_t size = info.st_size;
-            bySize[size].push_back(
-                ClipFile{std::move(candidate), std::move(path), size, info.st_mtim.tv_sec,
-                         info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec});
+            ClipFile file{std::move(candidate), std::move(path), size, info.st_mtim.tv_sec,
+                          info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+            auto [place, added] = byFile.try_emplace({info.st_dev, info.st_ino},
+                                                     FileName{std::move(file), isLink, order});
+            if (!added && place->second.isLink && !isLink) {
+                place->second = {std::move(file), false, order};
+            }
         }
+        std::vector<FileName*> inOrder;
+        for (auto& [identity, name] : byFile) inOrder.push_back(&name);
+        std::sort(inOrder.begin(), inOrder.end(),
+                  [](const FileName* a, const FileName* b) { return a->order < b->order; });
+        std::map<int64_t, std::vector<ClipFile>> bySize;
+        for (FileName* name : inOrder) bySize[name->file.size].push_back(std::move(name->file));
         for (auto& [size, files] : bySize) {
             if (stopped()) break;
             if (files.size() < 2) continue;

@@ -30,12 +30,22 @@ void recordClipFacts(const std::string& folder, Library& library,
         struct stat info {};
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         const auto size = static_cast<int64_t>(info.st_size);
-        const auto modifiedAt = static_cast<int64_t>(info.st_mtime);
-        if (clip.fileSize == size && clip.modifiedAt == modifiedAt) continue;
+        const auto modifiedAt = static_cast<int64_t>(info.st_mtim.tv_sec);
+        const auto nanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+        if (clip.fileSize == size && clip.modifiedAt == modifiedAt) {
+            // A fingerprint of an older build lacks only the nanoseconds.
+            if (!clip.modifiedNs) {
+                statements.recordFingerprintNanoseconds(clip.videoId, modifiedAt, nanoseconds,
+                                                        ignoreFailure);
+                statements.flushIfDue();
+                continue;
+            }
+            if (*clip.modifiedNs == nanoseconds) continue;
+        }
         const auto facts = readClipFileFacts(path);
         if (!facts) continue;
-        statements.recordFingerprint(clip.videoId, size, modifiedAt, facts.value.edgeHash,
-                                     ignoreFailure);
+        statements.recordFingerprint(clip.videoId, size, {modifiedAt, nanoseconds},
+                                     facts.value.edgeHash, ignoreFailure);
         if (facts.value.lengthSeconds) {
             statements.recordDuration(clip.videoId, *facts.value.lengthSeconds, ignoreFailure);
         }

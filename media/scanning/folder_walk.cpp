@@ -58,7 +58,8 @@ Error listDirectory(const std::string& path, const Examine& examine, std::vector
             struct stat info {};
             if (fstatat(fd, name, &info, 0) == 0) {
                 child.facts = FileFacts{S_ISREG(info.st_mode), static_cast<int64_t>(info.st_size),
-                                        static_cast<int64_t>(info.st_mtime)};
+                                        static_cast<int64_t>(info.st_mtim.tv_sec),
+                                        static_cast<int64_t>(info.st_mtim.tv_nsec)};
             }
         }
         children.push_back(std::move(child));

@@ -13,6 +13,7 @@ struct FileFacts {
     bool isRegular;
     int64_t size;
     int64_t modifiedAt;  // seconds since the epoch
+    int64_t modifiedNs = 0;  // the nanoseconds within that second
 };
 
 // One entry met by the walk. `relativePath` is relative to the walk root

@@ -9,16 +9,20 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
 #include "media/clean_path.h"
 #include "media/scanning/clip_facts.h"
 #include "media/scanning/clip_name.h"
+#include "media/scanning/library_disk_full.h"
 #include "media/scanning/relative_path.h"
 #include "media/scanning/scanner.h"
 
@@ -101,6 +105,9 @@ class Watches {
     // Whether a failed watch was met while taking events.
     bool watchFailed() const { return watchFailed_; }
 
+    // Whether the clip folder, or a disk under it, went from under the watch.
+    bool folderLost() const { return folderLost_; }
+
     // The changes ready to be brought in; they leave the watch.
     FolderChanges takeReady(Clock::time_point now) {
         FolderChanges changes;
@@ -173,16 +180,18 @@ class Watches {
     void take(const inotify_event& event) {
         const auto folder = folders_.find(event.wd);
         if (folder == folders_.end()) return;
+        // The clip folder itself deleted, moved away or unmounted, or a disk
+        // under it unmounted: what is watched is no longer the folder.
+        if ((event.mask & IN_UNMOUNT) ||
+            (folder->second.empty() && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)))) {
+            folderLost_ = true;
+        }
         if (event.mask & IN_IGNORED) {
             folders_.erase(folder);
             return;
         }
-        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-            // Only the clip folder itself matters here; the others are told by
-            // their parents.
-            if (folder->second.empty()) note("", true);
-            return;
-        }
+        // The other folders are told by their parents.
+        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) return;
         if (event.len == 0) return;
         const std::string path = joinRelative(folder->second, event.name);
         const bool isFolder = event.mask & IN_ISDIR;
@@ -247,10 +256,87 @@ class Watches {
     UniqueFd fd_;
     std::string problem_;
     bool watchFailed_ = false;
+    bool folderLost_ = false;
     std::unordered_map<int, std::string> folders_;
     std::map<std::string, Change> pending_;
     std::unordered_map<uint32_t, MoveOut> unpairedMoves_;
     std::vector<FolderChanges::Move> moves_;
+};
+
+// Which folder a path names: its device and inode; none when it is not there.
+struct FolderIdentity {
+    bool there = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+FolderIdentity identityOf(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    return {true, info.st_dev, info.st_ino};
+}
+
+// The mount points at or under the clip folder, from the mount table, which
+// tells when it changes (POLLPRI): a disk mounted or unmounted there shows
+// no inotify event inside the folder.
+class MountsUnder {
+  public:
+    explicit MountsUnder(std::string root)
+        : root_(std::move(root)), fd_(open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {
+        points_ = read();
+    }
+
+    int fd() const { return fd_.get(); }
+
+    // Reads the table again; whether the mount points under the folder changed.
+    bool changed() {
+        std::set<std::string> now = read();
+        if (now == points_) return false;
+        points_ = std::move(now);
+        return true;
+    }
+
+  private:
+    std::set<std::string> read() {
+        std::set<std::string> points;
+        if (!fd_ || lseek(fd_.get(), 0, SEEK_SET) != 0) return points;
+        std::string table;
+        char buffer[16384];
+        ssize_t n;
+        while ((n = ::read(fd_.get(), buffer, sizeof buffer)) > 0) table.append(buffer, n);
+        std::istringstream lines(table);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string field, point;
+            for (int i = 0; i < 5 && fields >> field; ++i) point = field;
+            point = unescape(point);
+            if (point == root_ || point.rfind(root_ + "/", 0) == 0) points.insert(point);
+        }
+        return points;
+    }
+
+    // The table writes a space, tab, line break and backslash as \ooo.
+    static std::string unescape(const std::string& text) {
+        std::string plain;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 3 < text.size()) {
+                const std::string digits = text.substr(i + 1, 3);
+                if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+                    plain.push_back(static_cast<char>(std::stoi(digits, nullptr, 8)));
+                    i += 3;
+                    continue;
+                }
+            }
+            plain.push_back(text[i]);
+        }
+        return plain;
+    }
+
+    const std::string root_;
+    UniqueFd fd_;
+    std::set<std::string> points_;
 };
 
 }  // namespace
@@ -269,6 +355,7 @@ FolderWatch::FolderWatch(std::string folder, Library& library, Hooks hooks,
       library_(library),
       hooks_(std::move(hooks)),
       timing_(timing),
+      since_(std::time(nullptr)),
       wakeUp_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "tessel-watch");
@@ -292,55 +379,107 @@ bool FolderWatch::waitUntilWatching() const {
 
 void FolderWatch::run() {
     const std::string root = cleanPath(folder_);
-    Watches watches(root, timing_);
-    bool watchingAll = watches.watchTree("");
+    auto watches = std::make_unique<Watches>(root, timing_);
+    bool watchingAll = watches->watchTree("");
     setUp_ = watchingAll ? 1 : 2;
+    FolderIdentity identity = identityOf(root);
+    MountsUnder mounts(root);
     bool told = false;
     const auto tellOnce = [&] {
         if (told) return;
         told = true;
-        if (hooks_.onWatchFailed) hooks_.onWatchFailed(watches.problem());
+        if (hooks_.onWatchFailed) hooks_.onWatchFailed(watches->problem());
     };
     if (!watchingAll) tellOnce();
     auto nextRescan = Clock::now() + timing_.rescanEvery;
+    // While the library's disk is full, the pause before the next try
+    // doubles, up to a limit, so that a disk full for long is not scanned
+    // (and logged) every few seconds.
+    Clock::duration fullRetry = timing_.lookAgainEvery;
+    auto nextFullRetry = Clock::now() + fullRetry;
+    const auto scanWhole = [&] {
+        scanFolder(folder_, library_, stdout, since_);
+        recordClipFacts(folder_, library_, {}, &stopping_);
+        if (hooks_.onChanged) hooks_.onChanged();
+    };
 
     while (!stopping_) {
         const auto now = Clock::now();
-        std::optional<Clock::duration> wait = watches.nextReady(now);
-        if (!watchingAll) {
-            const auto untilRescan = std::max(Clock::duration::zero(), nextRescan - now);
-            wait = wait ? std::min(*wait, untilRescan) : untilRescan;
-        }
-        pollfd waits[2] = {{watches.fd(), POLLIN, 0}, {wakeUp_.get(), POLLIN, 0}};
+        std::optional<Clock::duration> wait = watches->nextReady(now);
+        const auto atMost = [&](Clock::duration limit) { wait = wait ? std::min(*wait, limit) : limit; };
+        if (!watchingAll) atMost(std::max(Clock::duration::zero(), nextRescan - now));
+        // A folder that is gone is looked for again; a library whose disk
+        // is full is scanned again once there may be room.
+        if (!identity.there) atMost(timing_.lookAgainEvery);
+        if (libraryDiskIsFull()) atMost(std::max(Clock::duration::zero(), nextFullRetry - now));
+        pollfd waits[4] = {{watches->fd(), POLLIN, 0},
+                           {wakeUp_.get(), POLLIN, 0},
+                           {mounts.fd(), POLLPRI, 0},
+                           {libraryDiskFullSignal(), POLLIN, 0}};
         const int timeout =
             wait ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wait).count())
                  : -1;
-        poll(waits, 2, timeout);
+        poll(waits, 4, timeout);
         if (stopping_) break;
+        if (waits[3].revents & POLLIN) {
+            uint64_t news = 0;
+            if (read(libraryDiskFullSignal(), &news, sizeof news) < 0) {
+                // Taken by another watch: the state is what counts.
+            }
+            // Room is looked for after a pause, not at once.
+            fullRetry = timing_.lookAgainEvery;
+            nextFullRetry = Clock::now() + fullRetry;
+            continue;
+        }
 
         bool rescanAll = false;
-        if (watches.fd() >= 0 && !watches.readEvents()) rescanAll = true;
-        if (watches.watchFailed() && watchingAll) {
+        if (watches->fd() >= 0 && !watches->readEvents()) rescanAll = true;
+        const bool mountsChanged = (waits[2].revents & (POLLPRI | POLLERR)) && mounts.changed();
+        if (watches->folderLost() || mountsChanged || !identity.there) {
+            const FolderIdentity now = identityOf(root);
+            if (now != identity || watches->folderLost() || mountsChanged) {
+                // What is there now is watched from the start, and the library
+                // follows it: the clips of a folder gone or unmounted are no
+                // longer playable, those of the folder there now are.
+                const bool wasThere = identity.there;
+                identity = now;
+                watches = std::make_unique<Watches>(root, timing_);
+                watchingAll = identity.there && watches->watchTree("");
+                if (identity.there && !watchingAll) tellOnce();
+                nextRescan = Clock::now() + timing_.rescanEvery;
+                scanWhole();
+                if ((identity.there || wasThere) && hooks_.onFollowedAgain) {
+                    hooks_.onFollowedAgain(identity.there);
+                }
+                continue;
+            }
+        }
+        if (watches->watchFailed() && watchingAll) {
             watchingAll = false;
             nextRescan = Clock::now() + timing_.rescanEvery;
             tellOnce();
         }
-        if (!watchingAll && Clock::now() >= nextRescan) {
+        if (identity.there && !watchingAll && Clock::now() >= nextRescan) {
             rescanAll = true;
             nextRescan = Clock::now() + timing_.rescanEvery;
         }
+        if (libraryDiskIsFull() && Clock::now() >= nextFullRetry) {
+            rescanAll = true;
+            fullRetry = std::min<Clock::duration>(fullRetry * 2, timing_.lookAgainEvery * 32);
+            nextFullRetry = Clock::now() + fullRetry;
+        }
 
-        FolderChanges changes = watches.takeReady(Clock::now());
+        FolderChanges changes = watches->takeReady(Clock::now());
         if (rescanAll) {
-            scanFolder(folder_, library_);
-            recordClipFacts(folder_, library_, {}, &stopping_);
-            if (hooks_.onChanged) hooks_.onChanged();
+            scanWhole();
             continue;
         }
         if (changes.parts.empty() && changes.moves.empty()) continue;
-        changes.stillWritten = [&watches](const std::string& path) {
-            return watches.stillWritten(path);
+        Watches& current = *watches;
+        changes.stillWritten = [&current](const std::string& path) {
+            return current.stillWritten(path);
         };
+        changes.watchedSince = since_;
         scanFolderChanges(folder_, changes, library_);
         recordClipFacts(folder_, library_, changes.parts, &stopping_);
         if (hooks_.onChanged) hooks_.onChanged();

@@ -31,7 +31,10 @@ bool serveClip(HttpConnection& connection, const HttpRequest& request, std::stri
 
     // Opened without waiting: a FIFO or a device would otherwise hold the
     // connection until something else opens its other end.
-    const UniqueFd file(open(fullPath->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // Only the library's clips: through a folder link inside the clip
+    // folder lies what the scanner never takes.
+    const UniqueFd file = openReachableInFolder(config.videoPath(), *fullPath,
+                                                O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!file) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
             return fail(404, "file not found");

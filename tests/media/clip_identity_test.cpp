@@ -232,6 +232,34 @@ TEST_F(ClipIdentityTest, FilesOfAnOlderBuildAreReadAndLeftReadable) {
               (std::vector<Clip>{{1, "a.mp4", "a", 0, 0, 0}, {2, "b.mp4", "b", 1, 0, 0}}));
 }
 
+TEST_F(ClipIdentityTest, FingerprintsOfAnOlderBuildGainTheirNanoseconds) {
+    put("a.mp4", bytesOf(1));
+    put("b.mp4", bytesOf(2));
+    // The table as an older build made it: no nanoseconds.
+    ASSERT_FALSE(library_->exec(
+        "CREATE TABLE clip_fingerprints (video_id INTEGER PRIMARY KEY, file_size INTEGER NOT NULL, "
+        "modified_at INTEGER NOT NULL, edge_hash TEXT NOT NULL)"));
+    scanAndRead();
+    rate("a.mp4", 4);
+    int64_t withNanoseconds = -1;
+    ASSERT_FALSE(library_->query(
+        "SELECT COUNT(*) FROM clip_fingerprints WHERE modified_ns = 1700000000 * 1000000000", {},
+        [&](const Statement& row) -> Error {
+            withNanoseconds = row.columnInt(0);
+            return std::nullopt;
+        }));
+    EXPECT_EQ(withNanoseconds, 2);
+    // An older build rewrote a's fingerprint and left its nanoseconds behind:
+    // they no longer agree with the seconds and count as unknown.
+    ASSERT_FALSE(library_->exec(
+        "UPDATE clip_fingerprints SET modified_at = 1700000050, modified_ns = 5 WHERE video_id = 1"));
+    put("a.mp4", bytesOf(1), 1700000050);
+    move("a.mp4", "renamed.mp4");
+    scanAndRead();
+    EXPECT_EQ(clipRows(), (std::vector<Clip>{{1, "renamed.mp4", "renamed", 1, 4, 1},
+                                             {2, "b.mp4", "b", 1, 0, 0}}));
+}
+
 TEST_F(ClipIdentityTest, SizeAndLengthGoOnRecord) {
     struct Format {
         const char* file;

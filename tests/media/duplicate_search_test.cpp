@@ -169,6 +169,25 @@ TEST_P(DuplicateSearchTest, AChangedFileDropsOutAndANewCopyJoins) {
     EXPECT_EQ(search(), Groups{});
 }
 
+TEST_P(DuplicateSearchTest, ALinkIsNeverADuplicateOfItsOwnTarget) {
+    const std::string bytes = bytesOf(6, 200 * 1024);
+    put("real.mp4", bytes);
+    fs::create_symlink("real.mp4", at("link to real.mp4"));
+    fs::create_hard_link(at("real.mp4"), at("hard link.mp4"));
+    put("lonely.mp4", bytesOf(7, 200 * 1024));
+    fs::create_symlink("lonely.mp4", at("link to lonely.mp4"));
+    scan();
+    EXPECT_EQ(search(), Groups{});
+
+    // A true copy makes a group with one name of the file, never the link.
+    put("copy.mp4", bytes);
+    scan();
+    const Groups found = search();
+    EXPECT_TRUE(found == (Groups{{"copy.mp4", "real.mp4"}}) ||
+                found == (Groups{{"copy.mp4", "hard link.mp4"}}))
+        << ::testing::PrintToString(found);
+}
+
 // Runs the search as the unprivileged user "nobody" in a forked child, so
 // that the file's permissions apply; answers what it printed.
 std::string searchAsNobody(const std::string& folder, const std::string& databasePath) {

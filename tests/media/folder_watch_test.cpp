@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,7 +50,7 @@ std::ostream& operator<<(std::ostream& os, const ClipState& state) {
 }
 
 class FolderWatchTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         library_ = std::make_unique<Library>(temp_ / "tessel.db");
         ASSERT_FALSE(createTables(*library_));
@@ -111,6 +113,7 @@ class FolderWatchTest : public ::testing::Test {
     std::unique_ptr<Library> library_;
     std::unique_ptr<FolderWatch> watch_;
     std::atomic<int> changes_{0};
+    std::atomic<int> followed_{0};
     std::mutex lock_;
     std::vector<std::string> problems_;
 };
@@ -204,6 +207,85 @@ TEST_F(FolderWatchTest, NewWatchTakesOverFromTheOldFolder) {
     testing::writeFile(other + "/new.mp4", "new");
     EXPECT_EQ(waitFor("new.mp4", ClipState{1, 1, 0}), (ClipState{1, 1, 0}));
     EXPECT_EQ(clip("old.mp4"), std::nullopt);
+}
+
+// The clip folder taken from under the watch in the ways a person does it;
+// each time the watch follows what is there now, and says so.
+struct LostFolderCase {
+    const char* name;
+    std::function<bool(FolderWatchTest&)> take;  // false: cannot be done here
+    std::function<void(FolderWatchTest&)> bringBack;
+};
+
+TEST_F(FolderWatchTest, AFolderDeletedReplacedOrRemountedIsFollowedAgain) {
+    const auto mountDisk = [](FolderWatchTest& t) {
+        return std::system(("mount -t tmpfs -o size=4m tmpfs '" + t.clips() + "'").c_str()) == 0;
+    };
+    const std::vector<LostFolderCase> cases = {
+        {"deleted and made again",
+         [](FolderWatchTest& t) {
+             fs::remove_all(t.clips());
+             return true;
+         },
+         [](FolderWatchTest& t) { fs::create_directory(t.clips()); }},
+        {"renamed away and replaced",
+         [](FolderWatchTest& t) {
+             fs::rename(t.clips(), t.temp_ / "clips.old");
+             return true;
+         },
+         [](FolderWatchTest& t) { fs::create_directory(t.clips()); }},
+        {"its disk unmounted and mounted again",
+         [](FolderWatchTest& t) {
+             return std::system(("umount '" + t.clips() + "'").c_str()) == 0;
+         },
+         [mountDisk](FolderWatchTest& t) { ASSERT_TRUE(mountDisk(t)); }},
+    };
+    for (const LostFolderCase& one : cases) {
+        SCOPED_TRACE(one.name);
+        watch_.reset();
+        fs::remove_all(temp_ / "clips.old");
+        if (std::string(one.name).find("disk") != std::string::npos && !mountDisk(*this)) {
+            std::cout << "no mount here: " << one.name << " left out\n";
+            continue;
+        }
+        const std::string before =
+            std::string("before ") + std::to_string(followed_.load()) + ".mp4";
+        testing::writeFile(at(before), "before");
+        scanAtStart();
+        std::atomic<int> thereAgain{0};
+        FolderWatch::Hooks hooks;
+        hooks.onFollowedAgain = [&](bool folderThere) {
+            ++followed_;
+            if (folderThere) ++thereAgain;
+        };
+        watch_ = std::make_unique<FolderWatch>(clips(), *library_, std::move(hooks),
+                                               FolderWatchTiming{200ms, 1000ms, 60000ms, 300ms});
+        ASSERT_TRUE(watch_->waitUntilWatching());
+        testing::writeFile(at("seen.mp4"), "seen");
+        ASSERT_EQ(waitFor("seen.mp4", ClipState{0, 1, 0}), (ClipState{0, 1, 0}));
+
+        ASSERT_TRUE(one.take(*this));
+        // Its clips are no longer playable.
+        EXPECT_EQ(waitFor(before, ClipState{0, 0, 0}, 5000ms), (ClipState{0, 0, 0}));
+        one.bringBack(*this);
+        // What is there now is followed: a clip put there appears.
+        testing::writeFile(at("after.mp4"), before);
+        EXPECT_EQ(waitFor("after.mp4", ClipState{0, 1, 0}, 5000ms), (ClipState{0, 1, 0}));
+        EXPECT_EQ(clip(before), (ClipState{0, 0, 0}));
+        // And it is still followed after that.
+        testing::writeFile(at("later.mp4"), "later");
+        EXPECT_EQ(waitFor("later.mp4", ClipState{0, 1, 0}, 5000ms), (ClipState{0, 1, 0}));
+        EXPECT_GE(thereAgain.load(), 1);
+        watch_.reset();
+        if (std::string(one.name).find("disk") != std::string::npos) {
+            std::system(("umount '" + clips() + "'").c_str());
+        }
+        for (const char* name : {"seen.mp4", "after.mp4", "later.mp4"}) {
+            fs::remove(at(name));
+            ASSERT_FALSE(library_->exec("UPDATE videos SET can_play = 0 WHERE file_path = ?",
+                                        {std::string(name)}));
+        }
+    }
 }
 
 // Run by CTest in a user namespace of its own whose watch limit is lowered

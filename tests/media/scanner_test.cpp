@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,7 @@ TEST_F(ScannerTest, FindsClipFilesInWalkOrderWithTheirTitles) {
         "Dance.Final.MP4",
     };
     for (const auto& file : files) writeFile(clips() + "/" + file, "data");
+    // A link that leads nowhere is no clip.
     std::filesystem::create_symlink("/nonexistent/target", clips() + "/link.mp4");
     std::filesystem::create_directory_symlink(clips() + "/old.mp4", clips() + "/linkdir");
 
@@ -108,15 +110,31 @@ TEST_F(ScannerTest, FindsClipFilesInWalkOrderWithTheirTitles) {
         {6, "back/slash.mp4", "back\\slash", 1, 0},
         {7, "bad\xff.mp4", "bad\xff", 1, 0},
         {8, "k.M\u212AV", "k", 1, 0},
-        {9, "link.mp4", "link", 1, 0},
-        {10, "old.mp4/inner.avi", "inner", 1, 0},
-        {11, "x.WebM", "x", 1, 0},
+        {9, "old.mp4/inner.avi", "inner", 1, 0},
+        {10, "x.WebM", "x", 1, 0},
     };
     EXPECT_EQ(rows(), expected);
 
     // A second scan over the same folder adds nothing and changes nothing.
     EXPECT_EQ(scan(), "Scanning video directory: " + clips() + "//./\n");
     EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(ScannerTest, OnlyRegularFilesAreClips) {
+    writeFile(clips() + "/real.mp4", "data");
+    ASSERT_EQ(mkfifo((clips() + "/fifo.mp4").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", clips() + "/zero.mp4");
+    std::filesystem::create_symlink("/nonexistent/target", clips() + "/dangling.mkv");
+    std::filesystem::create_symlink("real.mp4", clips() + "/to real.mp4");
+    setFolder(clips());
+    scan();
+    EXPECT_EQ(rows(), (std::vector<Row>{{1, "real.mp4", "real", 1, 0}, {2, "to real.mp4", "to real", 1, 0}}));
+
+    // A clip whose file turns into something else is no longer playable.
+    std::filesystem::remove(clips() + "/real.mp4");
+    ASSERT_EQ(mkfifo((clips() + "/real.mp4").c_str(), 0644), 0);
+    scan();
+    EXPECT_EQ(rows(), (std::vector<Row>{{1, "real.mp4", "real", 0, 0}, {2, "to real.mp4", "to real", 0, 0}}));
 }
 
 TEST_F(ScannerTest, EmptyFolderSettingTouchesNothing) {

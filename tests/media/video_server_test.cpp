@@ -65,6 +65,9 @@ protected:
         std::filesystem::create_directory(folder() + "/sub");
         ASSERT_EQ(mkfifo((folder() + "/fifo.mp4").c_str(), 0644), 0);
         std::filesystem::create_symlink(*temp_ / "secret.mp4", folder() + "/inlink.mp4");
+        std::filesystem::create_directory_symlink("/etc", folder() + "/etc-link");
+        std::filesystem::create_directory_symlink(folder() + "/sub", folder() + "/sub-link");
+        writeFile(folder() + "/sub/in sub.mp4", sample);
 
         port_ = freePort();
         config_ = &newConfig(folder(), port_);
@@ -95,6 +98,10 @@ TEST_F(VideoServerTest, RoutesAndClipHandlerAnswers) {
         {"/video/bad%FF.mp4", 200, "=bad\xff.mp4"},
         {"/video/x+y=z.webm", 404, "file not found\n"},
         {"/video/inlink.mp4", 200, "outside the folder"},
+        {"/video/sub/in%20sub.mp4", 200, "=sub/in sub.mp4"},
+        // Behind a folder link lies nothing of the library's, inside or out.
+        {"/video/etc-link/hostname", 404, "file not found\n"},
+        {"/video/sub-link/in%20sub.mp4", 404, "file not found\n"},
         {"/video/", 400, "missing file name\n"},
         {"/video/..%2Fsecret.mp4", 400, "invalid path\n"},
         {"/video/sub%2F..%2F..%2Fsecret.mp4", 400, "invalid path\n"},

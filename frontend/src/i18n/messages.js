@@ -149,6 +149,10 @@ export const messages = {
         library: {
             watchFailed:
                 '无法监视视频文件夹中的所有文件夹（已达到系统上限 fs.inotify.max_user_watches），改为每分钟重新扫描一次。',
+            folderBack: '视频文件夹已被替换、重新创建或重新挂载：媒体库重新跟随它。',
+            folderGone: '视频文件夹已不存在：在它恢复之前，其中的视频无法播放。',
+            diskFull: '保存媒体库的磁盘已满：有空间后再记录新找到的视频。',
+            diskRoom: '媒体库所在的磁盘又有空间了：找到的视频均已记录。',
         },
         memory: {
             resumeClips: '续播视频',
@@ -389,6 +393,10 @@ export const messages = {
         library: {
             watchFailed:
                 '無法監視影片資料夾中的所有資料夾（已達到系統上限 fs.inotify.max_user_watches），改為每分鐘重新掃描一次。',
+            folderBack: '影片資料夾已被取代、重新建立或重新掛載：媒體庫重新追蹤它。',
+            folderGone: '影片資料夾已不存在：在它恢復之前，其中的影片無法播放。',
+            diskFull: '存放媒體庫的磁碟已滿：有空間後再記錄新找到的影片。',
+            diskRoom: '媒體庫所在的磁碟又有空間了：找到的影片均已記錄。',
         },
         memory: {
             resumeClips: '續播影片',
@@ -630,6 +638,10 @@ export const messages = {
         library: {
             watchFailed:
                 "Not every folder of the clip folder can be watched (the system's limit, fs.inotify.max_user_watches, is reached): it is scanned again every minute instead.",
+            folderBack: 'The clip folder was replaced, made again or mounted again: the library follows it again.',
+            folderGone: 'The clip folder is gone: its clips cannot be played until it is back.',
+            diskFull: 'The disk that holds the library is full: the clips found are recorded once there is room again.',
+            diskRoom: "There is room again on the library's disk: the clips found are recorded.",
         },
         memory: {
             resumeClips: 'Resume clips',
@@ -871,6 +883,12 @@ export const messages = {
         library: {
             watchFailed:
                 'クリップフォルダー内のすべてのフォルダーを監視できません（システムの上限 fs.inotify.max_user_watches に達しました）。代わりに 1 分ごとに再スキャンします。',
+            folderBack:
+                'クリップフォルダーが置き換えられたか、作り直されたか、再マウントされました。ライブラリーは再びこのフォルダーを追跡します。',
+            folderGone: 'クリップフォルダーがありません。戻るまでそのクリップは再生できません。',
+            diskFull:
+                'ライブラリーを保存するディスクがいっぱいです。空きができしだい、見つかったクリップを記録します。',
+            diskRoom: 'ライブラリーのディスクに空きができました。見つかったクリップを記録しました。',
         },
         memory: {
             resumeClips: '続きから再生',
@@ -1112,6 +1130,11 @@ export const messages = {
         library: {
             watchFailed:
                 '클립 폴더의 모든 폴더를 감시할 수 없습니다(시스템 한도 fs.inotify.max_user_watches에 도달함). 대신 1분마다 다시 검사합니다.',
+            folderBack:
+                '클립 폴더가 바뀌었거나 다시 만들어졌거나 다시 마운트되었습니다. 라이브러리가 다시 이 폴더를 따라갑니다.',
+            folderGone: '클립 폴더가 없습니다. 다시 생길 때까지 클립을 재생할 수 없습니다.',
+            diskFull: '라이브러리를 저장하는 디스크가 가득 찼습니다. 공간이 생기면 찾은 클립을 기록합니다.',
+            diskRoom: '라이브러리 디스크에 다시 공간이 생겼습니다. 찾은 클립을 기록했습니다.',
         },
         memory: {
             resumeClips: '이어서 재생',
