@@ -5,6 +5,11 @@
 
 namespace tessel {
 
+bool copyDueAtStart(const std::vector<BackupCopy>& newestFirst, BackupClock::time_point now,
+                    std::chrono::hours maxAge) {
+    return newestFirst.empty() || now - newestFirst.front().madeAt > maxAge;
+}
+
 LibraryBackupSchedule::LibraryBackupSchedule(Options options) : options_(std::move(options)) {}
 
 LibraryBackupSchedule::~LibraryBackupSchedule() {
@@ -89,7 +94,7 @@ void LibraryBackupSchedule::run() {
     {
         std::lock_guard lock(copyLock_);
         const auto copies = listBackupCopies(options_.folder);
-        if (copies.empty() || options_.now() - copies.front().madeAt > options_.maxAgeAtStart)
+        if (copyDueAtStart(copies, options_.now(), options_.maxAgeAtStart))
             failed = bool(copyAndRotate());
     }
     while (true) {

@@ -9,11 +9,17 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/error.h"
 #include "store/library_backup.h"
 
 namespace tessel {
+
+// Whether start-up takes a copy: when there is none, or the newest is older
+// than `maxAge`.
+bool copyDueAtStart(const std::vector<BackupCopy>& newestFirst, BackupClock::time_point now,
+                    std::chrono::hours maxAge);
 
 // Takes the automatic copies of the library on a thread of its own: at start
 // when the newest copy is older than a day, after every hour in which the
