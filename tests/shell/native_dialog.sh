@@ -41,7 +41,7 @@ button=""
 for _ in $(seq 50); do
   timeout 20 import -window "$id" "$shot"
   read -r w h x y < <(convert "$shot" -fuzz 12% -fill black +opaque '#3584e4' \
-    -fill white -opaque '#3584e4' -trim -format '%w %h %X %Y\n' info:)
+    -fill white -opaque '#3584e4' -trim -format '%w %h %X %Y\n' info: 2>/dev/null)
   if ((w > 40 && h > 15)); then
     button="$w $h ${x#+} ${y#+}"
     break
