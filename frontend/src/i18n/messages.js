@@ -149,6 +149,7 @@ export const messages = {
         library: {
             watchFailed:
                 '无法监视视频文件夹中的所有文件夹（已达到系统上限 fs.inotify.max_user_watches），改为每分钟重新扫描一次。',
+            backupFailed: '媒体库备份失败：{error}。稍后会再试一次。',
         },
         memory: {
             resumeClips: '续播视频',
@@ -380,6 +381,7 @@ export const messages = {
         library: {
             watchFailed:
                 '無法監視影片資料夾中的所有資料夾（已達到系統上限 fs.inotify.max_user_watches），改為每分鐘重新掃描一次。',
+            backupFailed: '媒體庫備份失敗：{error}。稍後會再試一次。',
         },
         memory: {
             resumeClips: '續播影片',
@@ -612,6 +614,7 @@ export const messages = {
         library: {
             watchFailed:
                 "Not every folder of the clip folder can be watched (the system's limit, fs.inotify.max_user_watches, is reached): it is scanned again every minute instead.",
+            backupFailed: 'The library could not be backed up: {error}. It will be tried again later.',
         },
         memory: {
             resumeClips: 'Resume clips',
@@ -844,6 +847,7 @@ export const messages = {
         library: {
             watchFailed:
                 'クリップフォルダー内のすべてのフォルダーを監視できません（システムの上限 fs.inotify.max_user_watches に達しました）。代わりに 1 分ごとに再スキャンします。',
+            backupFailed: 'ライブラリのバックアップに失敗しました：{error}。後でもう一度試します。',
         },
         memory: {
             resumeClips: '続きから再生',
@@ -1076,6 +1080,7 @@ export const messages = {
         library: {
             watchFailed:
                 '클립 폴더의 모든 폴더를 감시할 수 없습니다(시스템 한도 fs.inotify.max_user_watches에 도달함). 대신 1분마다 다시 검사합니다.',
+            backupFailed: '라이브러리를 백업하지 못했습니다: {error}. 나중에 다시 시도합니다.',
         },
         memory: {
             resumeClips: '이어서 재생',
