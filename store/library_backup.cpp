@@ -176,11 +176,11 @@ Result<std::string> takeBackupCopy(const std::string& libraryPath, const std::st
         return R::fail("cannot make " + folder + ": " + errnoText());
     const std::string name = backupFileName(madeAt);
     const std::string final = folder + "/" + name;
-    const std::string part = folder + "/." + name.substr(1) + kPartSuffix;
+    const std::string part = folder + "/." + name + kPartSuffix;
     removePart(part);
     // Made here so that SQLite opens it with the copy's mode.
     const int fd = ::open(part.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0) return R::fail("cannot write " + part + ": " + errnoText());
+    if (fd < 0) return R::fail("cannot write in " + folder + ": " + errnoText());
     ::close(fd);
 
     auto fail = [&part](const std::string& why) {

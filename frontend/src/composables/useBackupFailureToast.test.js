@@ -29,15 +29,17 @@ function mountToast() {
 }
 
 describe('a failed copy of the library', () => {
-    it('is told in an error toast with the back end\'s reason, in the language of the page', () => {
+    it('is told in an error toast with the back end\'s reason, in the language of the page as it is applied', () => {
         vi.spyOn(console, 'error').mockImplementation(() => {});
         applyLanguage('en');
         mountToast();
         emit('library-backup-failed', { error: 'database or disk is full' });
         expect(ElMessage.error).toHaveBeenCalledTimes(1);
-        expect(ElMessage.error.mock.calls[0][0].message).toBe(
-            'The library could not be backed up: database or disk is full. It will be tried again later.',
-        );
+        const shown = () => ElMessage.error.mock.calls[0][0].message().children;
+        expect(shown()).toBe('The library could not be backed up: database or disk is full. It will be tried again later.');
+        // Told before the settings' language was applied, it follows it.
+        applyLanguage('ja');
+        expect(shown()).toBe('ライブラリのバックアップに失敗しました：database or disk is full。後でもう一度試します。');
         expect(console.error).toHaveBeenCalledWith('Failed to back up the library:', 'database or disk is full');
     });
 
