@@ -11,10 +11,12 @@ using Kind = LibraryCondition::Kind;
 
 std::string whatWasFound(const LibraryCondition& condition) {
     switch (condition.kind) {
-        case Kind::Damaged: return "the library is damaged: " + condition.detail;
+        case Kind::Damaged:
+            return "the library is damaged: " + condition.detail;
         case Kind::Foreign:
             return "the library file holds another program's tables: " + condition.detail;
-        default: return "the library cannot be used: " + condition.detail;
+        default:
+            return "the library cannot be used: " + condition.detail;
     }
 }
 
@@ -71,8 +73,9 @@ std::optional<std::string> checkLibraryAtStart(const std::string& dataDir,
         }
         auto restored = restoreBackupCopy(copy, path, BackupClock::now());
         if (restored) {
-            logLine("Library restored from " + copy.path +
-                    (restored.value.empty() ? "" : "; the file that was there is " + restored.value));
+            logLine(
+                "Library restored from " + copy.path +
+                (restored.value.empty() ? "" : "; the file that was there is " + restored.value));
             return std::nullopt;
         }
         // Asked again, without the copy that could not be put in place.

@@ -277,7 +277,7 @@ Result<std::string> restoreBackupCopy(const BackupCopy& copy, const std::string&
     };
     for (const char* companion : companions) {
         const std::string from = libraryPath + companion;
-        struct stat info{};
+        struct stat info {};
         if (::lstat(from.c_str(), &info) != 0) continue;
         const std::string to = aside + companion;
         if (::rename(from.c_str(), to.c_str()) != 0) {

@@ -40,8 +40,8 @@ std::string backupDateText(BackupClock::time_point madeAt);
 
 // How a copy is taken: pages per step and the pause between steps, so that
 // the copy holds the library's read lock only for moments and an edit meets
-// it at most for one step (256 pages of 4 KiB: about a millisecond). A step that finds the library changed starts the
-// copy over; after `restartsBeforeWhole` of those the rest goes in one step.
+// it at most for one step (256 pages of 4 KiB: about a millisecond). A step that finds the library
+// changed starts the copy over; after `restartsBeforeWhole` of those the rest goes in one step.
 struct BackupPace {
     int pagesPerStep = 256;
     std::chrono::milliseconds pause{5};

@@ -28,7 +28,7 @@ void LibraryBackupSchedule::start() {
         changedSinceLastLook();  // the first look sets where changes count from
         // Edits of the last run after its last copy count as changes.
         const auto copies = listBackupCopies(options_.folder);
-        struct stat info{};
+        struct stat info {};
         changedSinceCopy_ =
             copies.empty() || (::stat(options_.libraryPath.c_str(), &info) == 0 &&
                                BackupClock::from_time_t(info.st_mtime) > copies.front().madeAt);
@@ -63,8 +63,8 @@ bool LibraryBackupSchedule::changedSinceLastLook() {
 
 Error LibraryBackupSchedule::copyAndRotate() {
     changedSinceLastLook();  // changes from here on are the next copy's
-    auto copy = takeBackupCopy(options_.libraryPath, options_.folder, options_.now(),
-                               options_.pace, &stopping_);
+    auto copy = takeBackupCopy(options_.libraryPath, options_.folder, options_.now(), options_.pace,
+                               &stopping_);
     Error error = copy.error;
     if (!error) error = rotateBackupCopies(options_.folder);
     if (error) {

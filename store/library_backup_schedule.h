@@ -70,7 +70,7 @@ class LibraryBackupSchedule {
     std::mutex wakeLock_;
     std::condition_variable wake_;
     std::thread thread_;
-    std::mutex copyLock_;  // one copy at a time
+    std::mutex copyLock_;         // one copy at a time
     sqlite3* watcher_ = nullptr;  // under copyLock_
     int64_t lastDataVersion_ = -1;
     bool changedSinceCopy_ = true;

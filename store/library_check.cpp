@@ -64,7 +64,7 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 LibraryCondition checkLibraryFile(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) return {};  // a first start: it is made
         return found(Kind::Unusable, std::strerror(errno));

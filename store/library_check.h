@@ -7,10 +7,10 @@ namespace tessel {
 // What the library file at start-up is, found without writing to it.
 struct LibraryCondition {
     enum class Kind {
-        Usable,     // missing, empty, or a library that passes quick_check
-        Unusable,   // cannot be opened or read as a database: start-up ends
-        Foreign,    // an SQLite file of another program: left as it is
-        Damaged,    // opens, but quick_check finds damage
+        Usable,    // missing, empty, or a library that passes quick_check
+        Unusable,  // cannot be opened or read as a database: start-up ends
+        Foreign,   // an SQLite file of another program: left as it is
+        Damaged,   // opens, but quick_check finds damage
     };
     Kind kind = Kind::Usable;
     // What was found, in the words of the system or of SQLite:

@@ -40,17 +40,19 @@ void check(bool ok, const char* what) {
 void generate(const std::string& path) {
     Library library(path);
     check(!createTables(library) && !createPlayHistoryTables(library), "create the tables");
-    check(!library.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                        "INSERT INTO videos (file_path, title, quality_score, created_at) "
-                        "SELECT 'folder ' || (i % 100) || '/a clip named ' || i || '.mp4', "
-                        "'a clip named ' || i, i % 6, 1700000000 + i FROM n",
-                        {int64_t{kClips}}),
-          "insert the clips");
-    check(!library.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                        "INSERT INTO plays (video_id, played_at, seconds_watched) "
-                        "SELECT i % ? + 1, 1700000000 + i, i % 300 FROM n",
-                        {int64_t{kPlays}, int64_t{kClips}}),
-          "insert the plays");
+    check(
+        !library.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                      "INSERT INTO videos (file_path, title, quality_score, created_at) "
+                      "SELECT 'folder ' || (i % 100) || '/a clip named ' || i || '.mp4', "
+                      "'a clip named ' || i, i % 6, 1700000000 + i FROM n",
+                      {int64_t{kClips}}),
+        "insert the clips");
+    check(
+        !library.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                      "INSERT INTO plays (video_id, played_at, seconds_watched) "
+                      "SELECT i % ? + 1, 1700000000 + i, i % 300 FROM n",
+                      {int64_t{kPlays}, int64_t{kClips}}),
+        "insert the plays");
 }
 
 double secondsOf(Clock::time_point from) {
@@ -117,11 +119,14 @@ int main(int argc, char** argv) {
         pacedTimes.push_back(ours(library, work + "/ours", paced));
     }
     const double reference = median(shellTimes);
-    std::printf("reference: sqlite3 tessel.db \".backup 'copy.db'\" && sqlite3 copy.db \"PRAGMA quick_check\"\n");
-    std::printf("median of %d rounds: shell %.3f s, ours without pauses %.3f s (%.2fx), "
-                "ours as the program paces it (%d pages a step, %lld ms between) %.3f s (%.2fx)\n",
-                kRounds, reference, median(unpacedTimes), median(unpacedTimes) / reference,
-                paced.pagesPerStep, static_cast<long long>(paced.pause.count()), median(pacedTimes),
-                median(pacedTimes) / reference);
+    std::printf(
+        "reference: sqlite3 tessel.db \".backup 'copy.db'\" && sqlite3 copy.db \"PRAGMA "
+        "quick_check\"\n");
+    std::printf(
+        "median of %d rounds: shell %.3f s, ours without pauses %.3f s (%.2fx), "
+        "ours as the program paces it (%d pages a step, %lld ms between) %.3f s (%.2fx)\n",
+        kRounds, reference, median(unpacedTimes), median(unpacedTimes) / reference,
+        paced.pagesPerStep, static_cast<long long>(paced.pause.count()), median(pacedTimes),
+        median(pacedTimes) / reference);
     return 0;
 }

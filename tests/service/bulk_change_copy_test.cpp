@@ -29,7 +29,8 @@ class BulkChangeCopy : public ServiceTest {
   protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        for (int i = 1; i <= 150; ++i) clips.push_back(addClip("c" + std::to_string(i) + ".mp4", i));
+        for (int i = 1; i <= 150; ++i)
+            clips.push_back(addClip("c" + std::to_string(i) + ".mp4", i));
         ok("AddCategory", {"Mood"});
         ok("AddTagToCategory", {1, "calm"});
         LibraryBackupSchedule::Options options;
@@ -46,7 +47,11 @@ class BulkChangeCopy : public ServiceTest {
         ASSERT_EQ(copies().size(), 1u);
         service = std::make_unique<AppService>(
             *config, *library, windows,
-            ServiceTasks{[] {}, [] {}, {}, {}, nullptr,
+            ServiceTasks{[] {},
+                         [] {},
+                         {},
+                         {},
+                         nullptr,
                          [this](size_t clipCount) { schedule->beforeChangeOfClips(clipCount); }});
         registry = ServiceRegistry();
         registerAppService(registry, *service);
@@ -73,7 +78,8 @@ TEST_F(BulkChangeCopy, RatingOrTaggingAHundredClipsTakesACopyOfTheLibraryBeforeT
 
     ok("AddTagToVideos", {first(150), 1});
     ASSERT_EQ(copies().size(), 3u);
-    EXPECT_EQ(inCopy(copies().front().path, "SELECT count(*) FROM videos WHERE quality_score = 5"), 100);
+    EXPECT_EQ(inCopy(copies().front().path, "SELECT count(*) FROM videos WHERE quality_score = 5"),
+              100);
     EXPECT_EQ(inCopy(copies().front().path, "SELECT count(*) FROM video_tags"), 0);
     ok("RemoveTagFromVideos", {first(150), 1});
     ASSERT_EQ(copies().size(), 4u);

@@ -58,10 +58,10 @@ void makeLibrary(Library& library, int clips) {
     ASSERT_FALSE(library.exec("INSERT INTO tally VALUES (0)"));
     ASSERT_FALSE(library.transaction([&](Library::Connection& c) -> Error {
         for (int i = 0; i < clips; ++i) {
-            if (Error err = c.exec("INSERT INTO videos (file_path, title) VALUES (?, ?)",
-                                   {"first/some/longer/folder/name/clip-" + std::to_string(i) +
-                                        ".mp4",
-                                    "clip " + std::to_string(i)}))
+            if (Error err =
+                    c.exec("INSERT INTO videos (file_path, title) VALUES (?, ?)",
+                           {"first/some/longer/folder/name/clip-" + std::to_string(i) + ".mp4",
+                            "clip " + std::to_string(i)}))
                 return err;
         }
         return c.exec("UPDATE tally SET clips = ?", {int64_t{clips}});
@@ -147,8 +147,8 @@ TEST(LibraryBackup, CopiesTakenWhileAScanAndEditsWriteAreWholeMomentsOfTheLibrar
     std::vector<std::string> copies;
     for (int i = 0; i < 3; ++i) {
         const int writesBefore = writes;
-        auto copy = takeBackupCopy(dir / "tessel.db", dir / "backups",
-                                   utc(2027, 1, 4 + i, 12), pace);
+        auto copy =
+            takeBackupCopy(dir / "tessel.db", dir / "backups", utc(2027, 1, 4 + i, 12), pace);
         ASSERT_FALSE(copy.error) << *copy.error;
         EXPECT_GT(writes, writesBefore);  // the writers went on meanwhile
         copies.push_back(copy.value);
@@ -160,7 +160,8 @@ TEST(LibraryBackup, CopiesTakenWhileAScanAndEditsWriteAreWholeMomentsOfTheLibrar
     for (const std::string& copy : copies) {
         SCOPED_TRACE(copy);
         EXPECT_EQ(integrityCheck(copy), "ok");
-        EXPECT_EQ(single(copy, "SELECT count(*) FROM videos"), single(copy, "SELECT clips FROM tally"));
+        EXPECT_EQ(single(copy, "SELECT count(*) FROM videos"),
+                  single(copy, "SELECT clips FROM tally"));
         EXPECT_GE(single(copy, "SELECT count(*) FROM videos"), 5000);
     }
     EXPECT_GT(single(copies.back(), "SELECT count(*) FROM videos"),
@@ -171,10 +172,11 @@ TEST_F(InUtc, ACopyIsPrivateNamedByItsMomentAndLeavesNoPartBehind) {
     TempDir dir;
     Library library(dir / "tessel.db");
     makeLibrary(library, 50);
-    auto copy = takeBackupCopy(dir / "tessel.db", dir / "backups", utc(2027, 1, 4, 13) + 15min + 7s);
+    auto copy =
+        takeBackupCopy(dir / "tessel.db", dir / "backups", utc(2027, 1, 4, 13) + 15min + 7s);
     ASSERT_FALSE(copy.error) << *copy.error;
     EXPECT_EQ(copy.value, dir / "backups/tessel-2027-01-04-131507.db");
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(copy.value.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((dir / "backups").c_str(), &info), 0);

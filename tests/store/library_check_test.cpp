@@ -125,8 +125,8 @@ TEST(LibraryCheck, AFileThatCannotBeReadIsUnusable) {
         ::close(pipeEnds[0]);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         const LibraryCondition condition = checkLibraryFile(path);
-        const std::string said = std::to_string(static_cast<int>(condition.kind)) + " " +
-                                 condition.detail;
+        const std::string said =
+            std::to_string(static_cast<int>(condition.kind)) + " " + condition.detail;
         if (::write(pipeEnds[1], said.data(), said.size()) < 0) ::_exit(3);
         ::_exit(0);
     }
