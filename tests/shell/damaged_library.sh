@@ -7,9 +7,10 @@
 # and nothing renamed:
 #   cut to half its length, a folder, text, unreadable (run as "nobody"):
 #     the line opening such a file has always ended with;
-#   another program's SQLite file: never given our tables;
+#   another program's SQLite file: never given our tables (the dialog in
+#     Korean, the settings' language);
 #   8 KiB of random bytes in the middle of a 400-clip library, no copy:
-#     the program no longer runs on into an empty playlist.
+#     the program no longer runs on into an empty playlist (in Japanese).
 # It presses keys in the focused window, so it runs with no other test
 # beside it.
 set -u
@@ -52,16 +53,17 @@ fingerprint() {  # PATH
   if [[ -d $1 ]]; then (cd "$1" && find . -printf '%p %s\n' | sort); else sha256sum <"$1"; fi
 }
 
-# CASE MAKE COPY AS TITLE LINE: MAKE puts the library in place; COPY "copy"
-# puts a good copy in backups/; AS "nobody" runs the program as nobody;
+# CASE MAKE COPY AS TITLE LINE [LANGUAGE]: MAKE puts the library in place;
+# COPY "copy" puts a good copy in backups/; AS "nobody" runs the program as
+# nobody; TITLE is the dialog's heading in the settings' LANGUAGE (en);
 # LINE is the beginning of the last line on standard error, behind its date.
 run_case() {
   case=$1
-  local make=$2 copy=$3 as=$4 title=$5 line=$6
+  local make=$2 copy=$3 as=$4 title=$5 line=$6 language=${7:-en}
   local home=$work/$case
   local data=$home/config/brindlework/tesselview
   mkdir -p "$data" "$home/cache"
-  printf 'language: en\nserver:\n    port: %s\nvideopath:\n    path: ""\n' "$(free_port)" >"$data/config.yaml"
+  printf 'language: %s\nserver:\n    port: %s\nvideopath:\n    path: ""\n' "$language" "$(free_port)" >"$data/config.yaml"
   if [[ $copy == copy ]]; then
     mkdir -p "$data/backups"
     make_library "$data/backups/tessel-2027-01-03-120000.db"
@@ -131,8 +133,8 @@ run_case text text copy root "Tesselview cannot open its library" \
   "Error creating videos table: file is not a database"
 run_case unreadable make_library copy nobody "Tesselview cannot open its library" \
   "Error creating videos table: unable to open database file"
-run_case foreign another_program copy root "This is not a Tesselview library" \
-  "the library file holds another program's tables: moz_places"
-run_case damaged random_bytes_in_the_middle none root "The library is damaged" \
-  "the library is damaged: "
+run_case foreign another_program copy root "Tesselview 라이브러리가 아닙니다" \
+  "the library file holds another program's tables: moz_places" ko
+run_case damaged random_bytes_in_the_middle none root "ライブラリが破損しています" \
+  "the library is damaged: " ja
 echo "all cases passed"
