@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "media/scanning/scanner.h"
 #include "store/library.h"
 #include "store/library_backup_schedule.h"
 #include "tests/support/temp_dir.h"
@@ -131,6 +132,15 @@ TEST(LibraryBackup, CopiesTakenWhileAScanAndEditsWriteAreWholeMomentsOfTheLibrar
             ++writes;
         }
     });
+    // And the program's own scan of a folder of 3,000 new clips.
+    const std::string clips = dir / "clips";
+    fs::create_directory(clips);
+    for (int i = 0; i < 3000; ++i) writeFile(clips + "/clip " + std::to_string(i) + ".mp4", "");
+    std::thread realScan([&] {
+        std::FILE* quiet = std::fopen("/dev/null", "w");
+        scanFolder(clips, library, quiet);
+        std::fclose(quiet);
+    });
     // As the user rates clips, one statement each.
     std::thread edits([&] {
         std::mt19937 random(7);
@@ -156,16 +166,21 @@ TEST(LibraryBackup, CopiesTakenWhileAScanAndEditsWriteAreWholeMomentsOfTheLibrar
     writing = false;
     scan.join();
     edits.join();
+    realScan.join();
     EXPECT_TRUE(failures.empty()) << failures.front();
     for (const std::string& copy : copies) {
         SCOPED_TRACE(copy);
         EXPECT_EQ(integrityCheck(copy), "ok");
-        EXPECT_EQ(single(copy, "SELECT count(*) FROM videos"),
+        // The tally counts the clips of its own writer, in its transactions.
+        EXPECT_EQ(single(copy, "SELECT count(*) FROM videos WHERE file_path LIKE 'first/%' OR "
+                               "file_path LIKE 'scanned/%'"),
                   single(copy, "SELECT clips FROM tally"));
         EXPECT_GE(single(copy, "SELECT count(*) FROM videos"), 5000);
     }
     EXPECT_GT(single(copies.back(), "SELECT count(*) FROM videos"),
               single(copies.front(), "SELECT count(*) FROM videos"));
+    EXPECT_EQ(single(dir / "tessel.db", "SELECT count(*) FROM videos WHERE file_path LIKE 'clip %'"),
+              3000);
 }
 
 TEST_F(InUtc, ACopyIsPrivateNamedByItsMomentAndLeavesNoPartBehind) {
