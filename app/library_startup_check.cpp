@@ -12,9 +12,9 @@ using Kind = LibraryCondition::Kind;
 std::string whatWasFound(const LibraryCondition& condition) {
     switch (condition.kind) {
         case Kind::Damaged:
-            return "the library is damaged: " + condition.detail;
+            return "Library is damaged: " + condition.detail;
         case Kind::Foreign:
-            return "the library file holds another program's tables: " + condition.detail;
+            return "Library holds another program's tables: " + condition.detail;
         default:
             return "the library cannot be used: " + condition.detail;
     }

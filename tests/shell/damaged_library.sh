@@ -134,7 +134,7 @@ run_case text text copy root "Tesselview cannot open its library" \
 run_case unreadable make_library copy nobody "Tesselview cannot open its library" \
   "Error creating videos table: unable to open database file"
 run_case foreign another_program copy root "Tesselview 라이브러리가 아닙니다" \
-  "the library file holds another program's tables: moz_places" ko
+  "Library holds another program's tables: moz_places" ko
 run_case damaged random_bytes_in_the_middle none root "ライブラリが破損しています" \
-  "the library is damaged: " ja
+  "Library is damaged: " ja
 echo "all cases passed"
