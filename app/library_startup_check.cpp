@@ -16,7 +16,7 @@ std::string whatWasFound(const LibraryCondition& condition) {
         case Kind::Foreign:
             return "Library holds another program's tables: " + condition.detail;
         default:
-            return "the library cannot be used: " + condition.detail;
+            return "Library cannot be used: " + condition.detail;
     }
 }
 
