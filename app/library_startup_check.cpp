@@ -59,20 +59,23 @@ std::optional<std::string> checkLibraryAtStart(const std::string& dataDir,
     const std::string path = dataDir + "/tessel.db";
     const LibraryCondition condition = checkLibraryFile(path);
     if (condition.kind == Kind::Usable) return std::nullopt;
-    logLine(whatWasFound(condition));
     BackupCopy copy = newestGoodCopy(backupFolder(dataDir));
     while (true) {
         const LibraryQuestion question = libraryQuestion(condition, copy, "tessel.db", language);
         const int answer = askNativeChoice({question.heading, question.text, question.buttons});
         const LibraryChoice choice =
             answer < 0 ? LibraryChoice::Quit : question.choices[static_cast<size_t>(answer)];
-        if (choice == LibraryChoice::OpenAsItIs) return std::nullopt;
+        if (choice == LibraryChoice::OpenAsItIs) {
+            logLine(whatWasFound(condition) + "; opened as it is");
+            return std::nullopt;
+        }
         if (choice == LibraryChoice::Quit) {
             if (condition.kind == Kind::Unusable) return condition.detail;
             fatal(whatWasFound(condition));
         }
         auto restored = restoreBackupCopy(copy, path, BackupClock::now());
         if (restored) {
+            logLine(whatWasFound(condition));
             logLine(
                 "Library restored from " + copy.path +
                 (restored.value.empty() ? "" : "; the file that was there is " + restored.value));
