@@ -68,27 +68,6 @@ void removePart(const std::string& part) {
     fs::remove(part + "-journal", ignored);
 }
 
-// "ok", or the check's first finding (past the line naming the database),
-// or what kept it from running.
-std::string quickCheck(sqlite3* db) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK)
-        return sqlite3_errmsg(db);
-    std::string answer;
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        answer = text ? text : "";
-        // "*** in database main ***\nPage 11: ...": the finding is the next line.
-        if (answer.rfind("*** in database", 0) == 0 && answer.find('\n') != std::string::npos)
-            answer.erase(0, answer.find('\n') + 1);
-        if (answer.find('\n') != std::string::npos) answer.resize(answer.find('\n'));
-    } else {
-        answer = sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(stmt);
-    return answer;
-}
-
 // The online backup of `source` into `destination` at the given pace.
 Error copyPages(sqlite3* source, sqlite3* destination, const BackupPace& pace,
                 const std::atomic<bool>* stop) {
@@ -246,6 +225,25 @@ Error rotateBackupCopies(const std::string& folder) {
         }
     }
     return first;
+}
+
+std::string quickCheck(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    std::string answer;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        answer = text ? text : "";
+        // "*** in database main ***\nPage 11: ...": the finding is the next line.
+        if (answer.rfind("*** in database", 0) == 0 && answer.find('\n') != std::string::npos)
+            answer.erase(0, answer.find('\n') + 1);
+        if (answer.find('\n') != std::string::npos) answer.resize(answer.find('\n'));
+    } else {
+        answer = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+    return answer;
 }
 
 std::string quickCheckFile(const std::string& path) {

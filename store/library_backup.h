@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -71,6 +73,8 @@ Error rotateBackupCopies(const std::string& folder);
 // "ok" when SQLite's quick_check finds nothing wrong in the database file,
 // else its first finding or the error that kept it from looking.
 std::string quickCheckFile(const std::string& path);
+// The same on an open connection.
+std::string quickCheck(sqlite3* db);
 
 // The newest copy in the folder that passes quick_check, or none (empty path).
 BackupCopy newestGoodCopy(const std::string& folder);

@@ -84,20 +84,22 @@ LibraryCondition checkLibraryFile(const std::string& path) {
         sqlite3_close_v2(db);
         return found(Kind::Unusable, error);
     }
-    sqlite3_busy_timeout(db, 5000);
+    // A library that another program holds locked is not what this looks
+    // for: start-up meets the lock as it always has.
+    sqlite3_busy_timeout(db, 1000);
+    auto locked = [db] { return sqlite3_errcode(db) == SQLITE_BUSY; };
     std::vector<std::string> tables;
     bool hasClipPaths = false;
     LibraryCondition condition;
     if (!readTables(db, tables, hasClipPaths, error)) {
-        condition = found(Kind::Unusable, error);
+        if (!locked()) condition = found(Kind::Unusable, error);
     } else if (!tables.empty() && !hasClipPaths) {
         condition = found(Kind::Foreign, joined(tables));
+    } else if (const std::string check = quickCheck(db); check != "ok" && !locked()) {
+        condition = found(Kind::Damaged, check);
     }
     sqlite3_close_v2(db);
-    if (condition.kind != Kind::Usable) return condition;
-    const std::string check = quickCheckFile(path);
-    if (check != "ok") return found(Kind::Damaged, check);
-    return {};
+    return condition;
 }
 
 }  // namespace tessel

@@ -1,6 +1,7 @@
 #include "store/library_check.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,21 @@ TEST(LibraryCheck, EachFileIsMetWithWhatItIsAndLeftAsItWas) {
             EXPECT_EQ(readFile(path), before);
         }
     }
+}
+
+// Held by another writer at start: not damage; start-up meets the lock as
+// it always has.
+TEST(LibraryCheck, ALibraryHeldLockedIsNotTakenForDamaged) {
+    TempDir dir;
+    const std::string path = dir / "tessel.db";
+    makeLibrary(path, 400);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const LibraryCondition condition = checkLibraryFile(path);
+    EXPECT_EQ(static_cast<int>(condition.kind), static_cast<int>(Kind::Usable)) << condition.detail;
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(holder);
 }
 
 // Tests run as root, who reads any file: the check runs as "nobody" in a
