@@ -2,6 +2,7 @@
 
 
 #include "app/service/clip_trash_moves.h"
+#include "app/library_startup_check.h"
 #include "app/shell/window_facilities.h"
 #include "core/data_dir.h"
 #include "core/desktop_language.h"
@@ -51,6 +52,19 @@ void createTablesOrExit(Library& library) {
     }
 }
 
+// Copies of the library in the data directory; a failed copy is told on
+// standard error and, once the page runs, in a toast.
+LibraryBackupSchedule::Options backupOptions(const std::string& dataDir, EventSink& events) {
+    LibraryBackupSchedule::Options options;
+    options.libraryPath = dataDir + "/tessel.db";
+    options.folder = backupFolder(dataDir);
+    options.onFailure = [&events](const std::string& error) {
+        logLine("Library backup failed: " + error);
+        events.emit("library-backup-failed", {{"error", error}});
+    };
+    return options;
+}
+
 }  // namespace
 
 std::string ShellWindowFacilities::selectDirectory() { return ::tessel::selectDirectory(); }
@@ -64,6 +78,7 @@ void CurrentAppEvents::emit(const std::string& name, const nlohmann::json& datum
 AppParts::AppParts()
     : dataDir_(dataDirOrExit()),
       library_(dataDir_ + "/tessel.db"),
+      backups_(backupOptions(dataDir_, events_)),
       duplicates_(settings_, library_, events_),
       service_(settings_, library_, windows_,
                ServiceTasks{
@@ -74,8 +89,14 @@ AppParts::AppParts()
                    [this](int64_t videoId, const std::string& filePath) {
                        return previews().request(videoId, filePath);
                    },
-                   &duplicates_}) {
+                   &duplicates_,
+                   [this](size_t clipCount) { backups_.beforeChangeOfClips(clipCount); }}) {
     loadSettingsOrExit(settings_, dataDir_);
+    if (auto unusable = checkLibraryAtStart(dataDir_, settings_.language())) {
+        // Declined: it ends as opening such a file always has.
+        createTablesOrExit(library_);
+        fatal("Error creating videos table: " + *unusable);
+    }
     createTablesOrExit(library_);
 }
 
@@ -86,6 +107,7 @@ void AppParts::registerServices(ServiceRegistry& registry) {
 void AppParts::start() {
     startVideoServer();
     startScan();
+    backups_.start();
 }
 
 void AppParts::stop() {
@@ -99,6 +121,7 @@ void AppParts::stop() {
     }
     if (ClipPreviews* made = madePreviews_.load()) made->stop();
     duplicates_.stop();
+    backups_.stop();
 }
 
 void AppParts::startVideoServer() {

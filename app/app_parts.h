@@ -14,6 +14,7 @@
 #include "media/pictures/clip_previews.h"
 #include "media/scanning/folder_watch.h"
 #include "store/library.h"
+#include "store/library_backup_schedule.h"
 
 namespace tessel {
 
@@ -71,6 +72,8 @@ class AppParts {
     Library library_;
     ShellWindowFacilities windows_;
     CurrentAppEvents events_;
+    // The automatic copies of the library, started with the service.
+    LibraryBackupSchedule backups_;
     // Made at the first picture asked for: its threads wait for work.
     std::once_flag picturesMade_;
     std::unique_ptr<ClipPictures> pictures_;

@@ -108,11 +108,13 @@ Error AppService::DeleteTagFromVideo(int64_t videoId, int64_t tagId) {
 // Changes to many clips at once; each answers what undoes it.
 Result<std::vector<ClipValue>> AppService::RateVideos(const std::vector<int64_t>& videoIds,
                                                       int64_t score) {
+    if (tasks_.beforeChangeOfClips) tasks_.beforeChangeOfClips(videoIds.size());
     return rateVideos(library_, videoIds, score);
 }
 
 Result<std::vector<ClipValue>> AppService::SetVideosPortrait(const std::vector<int64_t>& videoIds,
                                                              int64_t vertical) {
+    if (tasks_.beforeChangeOfClips) tasks_.beforeChangeOfClips(videoIds.size());
     return setVideosPortrait(library_, videoIds, vertical);
 }
 
@@ -146,16 +148,19 @@ Result<std::vector<int64_t>> AppService::RestoreVideoPortraits(const std::vector
 
 Result<std::vector<int64_t>> AppService::AddTagToVideos(const std::vector<int64_t>& videoIds,
                                                         int64_t tagId) {
+    if (tasks_.beforeChangeOfClips) tasks_.beforeChangeOfClips(videoIds.size());
     return addTagToVideos(library_, videoIds, tagId);
 }
 
 Result<std::vector<int64_t>> AppService::RemoveTagFromVideos(const std::vector<int64_t>& videoIds,
                                                              int64_t tagId) {
+    if (tasks_.beforeChangeOfClips) tasks_.beforeChangeOfClips(videoIds.size());
     return removeTagFromVideos(library_, videoIds, tagId);
 }
 
 // Files go to the desktop's Trash, never straight to deletion.
 Result<std::vector<int64_t>> AppService::MoveVideosToTrash(const std::vector<int64_t>& videoIds) {
+    if (tasks_.beforeChangeOfClips) tasks_.beforeChangeOfClips(videoIds.size());
     return moveClipsToTrash(library_, config_.videoPath(), videoIds);
 }
 

@@ -45,6 +45,9 @@ struct ServiceTasks {
         requestPreviews = {};
     // The background search for clips whose files hold the same bytes.
     DuplicateSearches* duplicateSearches = nullptr;
+    // Told before a change of many clips at once, with their number, and
+    // waited for: a copy of the library may be taken first.
+    std::function<void(size_t clipCount)> beforeChangeOfClips = {};
 };
 
 // The operations the interface calls under "AppService", one row each:

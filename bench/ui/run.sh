@@ -130,3 +130,6 @@ bash "$here/first_opening.sh" "$BUILD_DIR"
 
 # The longest frame while a clip plays, with the position saves and without.
 bash "$here/play_memory_frames.sh" "$BUILD_DIR"
+
+# The longest frame while a clip plays, with copies of the library taken and without.
+bash "$here/backup_frames.sh" "$BUILD_DIR"

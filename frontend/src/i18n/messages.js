@@ -153,6 +153,7 @@ export const messages = {
             folderGone: '视频文件夹已不存在：在它恢复之前，其中的视频无法播放。',
             diskFull: '保存媒体库的磁盘已满：有空间后再记录新找到的视频。',
             diskRoom: '媒体库所在的磁盘又有空间了：找到的视频均已记录。',
+            backupFailed: '媒体库备份失败：{error}。稍后会再试一次。',
         },
         memory: {
             resumeClips: '续播视频',
@@ -397,6 +398,7 @@ export const messages = {
             folderGone: '影片資料夾已不存在：在它恢復之前，其中的影片無法播放。',
             diskFull: '存放媒體庫的磁碟已滿：有空間後再記錄新找到的影片。',
             diskRoom: '媒體庫所在的磁碟又有空間了：找到的影片均已記錄。',
+            backupFailed: '媒體庫備份失敗：{error}。稍後會再試一次。',
         },
         memory: {
             resumeClips: '續播影片',
@@ -642,6 +644,7 @@ export const messages = {
             folderGone: 'The clip folder is gone: its clips cannot be played until it is back.',
             diskFull: 'The disk that holds the library is full: the clips found are recorded once there is room again.',
             diskRoom: "There is room again on the library's disk: the clips found are recorded.",
+            backupFailed: 'The library could not be backed up: {error}. It will be tried again later.',
         },
         memory: {
             resumeClips: 'Resume clips',
@@ -889,6 +892,7 @@ export const messages = {
             diskFull:
                 'ライブラリーを保存するディスクがいっぱいです。空きができしだい、見つかったクリップを記録します。',
             diskRoom: 'ライブラリーのディスクに空きができました。見つかったクリップを記録しました。',
+            backupFailed: 'ライブラリのバックアップに失敗しました：{error}。後でもう一度試します。',
         },
         memory: {
             resumeClips: '続きから再生',
@@ -1135,6 +1139,7 @@ export const messages = {
             folderGone: '클립 폴더가 없습니다. 다시 생길 때까지 클립을 재생할 수 없습니다.',
             diskFull: '라이브러리를 저장하는 디스크가 가득 찼습니다. 공간이 생기면 찾은 클립을 기록합니다.',
             diskRoom: '라이브러리 디스크에 다시 공간이 생겼습니다. 찾은 클립을 기록했습니다.',
+            backupFailed: '라이브러리를 백업하지 못했습니다: {error}. 나중에 다시 시도합니다.',
         },
         memory: {
             resumeClips: '이어서 재생',
