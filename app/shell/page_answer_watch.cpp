@@ -24,6 +24,10 @@ constexpr int kAnswerWithinSeconds = 5;
 // work (a long script, a slow machine), not stuck.
 constexpr double kBusyShare = 0.2;
 
+// A page that hangs again this soon after it was brought back may hang on
+// what it was given back: the next one starts afresh.
+constexpr gint64 kRepeatedHangUs = 60 * G_USEC_PER_SEC;
+
 constexpr char kAskState[] = "window.__tesselPageState ? window.__tesselPageState() : null";
 constexpr char kWatchKey[] = "tessel-page-answer-watch";
 
@@ -38,6 +42,7 @@ struct Watch {
     std::optional<WebProcessActivity> activityAtAsk;
     std::string lastState;       // the page's last answer, as JSON
     std::string stateToGiveBack;  // for the page that loads after a replacement or crash
+    gint64 replacedAt = 0;        // 0 before the first replacement
 };
 
 Watch* watchOf(GObject* view) { return static_cast<Watch*>(g_object_get_data(view, kWatchKey)); }
@@ -78,9 +83,14 @@ bool keptBusy(const Watch& watch, const std::optional<WebProcessActivity>& now, 
 }
 
 void replace(Watch& watch) {
+    const gint64 now = g_get_monotonic_time();
+    const bool again = watch.replacedAt != 0 && now - watch.replacedAt < kRepeatedHangUs;
+    watch.replacedAt = now;
     logLine("the page's web process did not answer for " + std::to_string(kAnswerWithinSeconds) +
-            " s: the page loads again in a new web process");
-    watch.stateToGiveBack = watch.lastState;
+            " s: the page loads again in a new web process" +
+            (again ? ", without the clip it played" : ""));
+    watch.stateToGiveBack = again ? std::string() : watch.lastState;
+    watch.lastState.clear();
     watch.loaded = false;
     forgetQuestion(watch);
     webkit_web_view_terminate_web_process(watch.view);

@@ -12,7 +12,8 @@ namespace tessel {
 // script keeps it running; a hang waits at no CPU), is replaced as a crashed
 // one is: a line on standard error, the page loaded again in a new web
 // process. The new page after such a replacement, or after a crash, is
-// handed back the last state the old one told. Main thread only.
+// handed back the last state the old one told, unless the page hung again
+// within a minute of being brought back. Main thread only.
 void replaceWhenPageHangs(GtkWindow* window, WebKitWebView* view);
 
 }  // namespace tessel
