@@ -39,7 +39,8 @@ struct Watch {
     int generation = 0;  // answers of an earlier page are not this one's
     bool asking = false;
     gint64 askedAt = 0;  // when the unanswered question went out, or its wait began again
-    std::optional<WebProcessActivity> activityAtAsk;
+    gint64 lateSince = 0;  // when the answer was last found late; 0 while it is not
+    std::optional<WebProcessActivity> activityWhenLate;
     std::string lastState;       // the page's last answer, as JSON
     std::string stateToGiveBack;  // for the page that loads after a replacement or crash
     gint64 replacedAt = 0;        // 0 before the first replacement
@@ -70,23 +71,25 @@ void onAnswer(GObject* view, GAsyncResult* result, gpointer data) {
 void ask(Watch& watch) {
     watch.asking = true;
     watch.askedAt = g_get_monotonic_time();
-    watch.activityAtAsk = webProcessActivity(getpid());
+    watch.lateSince = 0;
     webkit_web_view_evaluate_javascript(watch.view, kAskState, -1, nullptr, nullptr, nullptr,
                                         onAnswer, GINT_TO_POINTER(watch.generation));
 }
 
-bool keptBusy(const Watch& watch, const std::optional<WebProcessActivity>& now, double waited) {
+// Whether the web process's main thread was at work over the last look:
+// running now, or it used a share of a processor since.
+bool keptBusy(const std::optional<WebProcessActivity>& before,
+              const std::optional<WebProcessActivity>& now, double seconds) {
     if (!now) return false;
     if (now->running) return true;
-    return watch.activityAtAsk &&
-           now->cpuSeconds - watch.activityAtAsk->cpuSeconds >= kBusyShare * waited;
+    return before && now->cpuSeconds - before->cpuSeconds >= kBusyShare * seconds;
 }
 
 void replace(Watch& watch) {
     const gint64 now = g_get_monotonic_time();
     const bool again = watch.replacedAt != 0 && now - watch.replacedAt < kRepeatedHangUs;
     watch.replacedAt = now;
-    logLine("the page's web process did not answer for " + std::to_string(kAnswerWithinSeconds) +
+    logLine("the page's web process did not answer within " + std::to_string(kAnswerWithinSeconds) +
             " s: the page loads again in a new web process" +
             (again ? ", without the clip it played" : ""));
     watch.stateToGiveBack = again ? std::string() : watch.lastState;
@@ -105,7 +108,7 @@ gboolean check(gpointer data) {
     if (!watch->loaded || !windowShown(watch->window)) {
         if (watch->asking) {
             watch->askedAt = now;
-            watch->activityAtAsk = webProcessActivity(getpid());
+            watch->lateSince = 0;
         }
         return G_SOURCE_CONTINUE;
     }
@@ -113,13 +116,21 @@ gboolean check(gpointer data) {
         ask(*watch);
         return G_SOURCE_CONTINUE;
     }
-    const double waited = static_cast<double>(now - watch->askedAt) / G_USEC_PER_SEC;
-    if (waited < kAnswerWithinSeconds) return G_SOURCE_CONTINUE;
+    if (now - watch->askedAt < gint64{kAnswerWithinSeconds} * G_USEC_PER_SEC)
+        return G_SOURCE_CONTINUE;
+    // Late: the main thread's work is looked at over the next second (and
+    // each second after while it stays late), only now, as /proc is read
+    // whole for it.
     const auto activity = webProcessActivity(getpid());
-    if (keptBusy(*watch, activity, waited)) {
-        // Still at work: the next stretch is measured afresh.
-        watch->askedAt = now;
-        watch->activityAtAsk = activity;
+    if (!watch->lateSince) {
+        watch->lateSince = now;
+        watch->activityWhenLate = activity;
+        return G_SOURCE_CONTINUE;
+    }
+    const double looked = static_cast<double>(now - watch->lateSince) / G_USEC_PER_SEC;
+    if (keptBusy(watch->activityWhenLate, activity, looked)) {
+        watch->lateSince = now;
+        watch->activityWhenLate = activity;
         return G_SOURCE_CONTINUE;
     }
     replace(*watch);
