@@ -65,7 +65,8 @@ if (done.length === 0) {
   await stopWebProcess()
 }
 
-const firstBack = await replacedAfter(done[0])
+// Each new page checks the replacement that brought it.
+const back = await replacedAfter(done.at(-1))
 if (done.length === 1) {
   await waitFor(() => fileOf() === 'a.mp4', 30000).catch(() => { throw new Error(`not back on the clip: ${videoState(video())}`) })
   await waitFor('.playlist-panel', 10000).catch(() => { throw new Error('the playlist panel did not come back') })
@@ -78,9 +79,8 @@ if (done.length === 1) {
 }
 
 // Hung again within a minute: a fresh page, drawn, with no clip.
-const secondBack = await replacedAfter(done[1])
 await waitFor(async () => (await call('AppService', 'GetVideoList'))?.length === 2, 20000)
 await sleep(3000) // time in which a given-back clip would have been chosen
 assert(fileOf() !== 'a.mp4' && !document.querySelector('.playlist-panel'), `given back again: ${videoState(video())}`)
 await seeing('fresh-page', (l) => l.backgroundShare < 0.9)
-return { firstBack, secondBack }
+return { secondBack: back }
