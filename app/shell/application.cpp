@@ -13,6 +13,7 @@
 #include "app/shell/freed_memory.h"
 #include "app/shell/interface_files.h"
 #include "app/shell/main_thread.h"
+#include "app/shell/page_answer_watch.h"
 #include "app/shell/web_call_bridge.h"
 #include "app/shell/web_event_sink.h"
 #include "app/shell/web_process_watch.h"
@@ -160,6 +161,7 @@ void onActivate(GApplication* application, gpointer data) {
                           [shell](const std::string& name) { shell->events.subscribed(name); });
     joinDesktop(shell, GTK_APPLICATION(application), window);
     reloadWhenWebProcessEnds(window.view);
+    replaceWhenPageHangs(window.window, window.view);
     returnFreedMemoryAfterFirstScreen(window.view);
     if (shell->options.onWindowCreated) shell->options.onWindowCreated(window);
     // The web process starts with the load: let it start while the window

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/shell/window_shown.h"
 #include "core/gobject_ptr.h"
 #include "core/log.h"
 
@@ -30,12 +31,6 @@ struct Watch {
     int width = 0, height = 0;
     int blankChecks = 0;
 };
-
-bool hidden(GtkWindow* window) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    return !surface || !GDK_IS_TOPLEVEL(surface) || !gdk_surface_get_mapped(surface) ||
-           (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
-}
 
 // The view's last drawn picture, rendered small with the window's own
 // renderer.
@@ -77,7 +72,7 @@ gboolean check(gpointer data) {
     }
     const bool settled = watch->loadedAt && now - watch->loadedAt > kFirstPaintGraceUs &&
                          now - watch->shownAt > kFirstPaintGraceUs;
-    if (!settled || !gtk_widget_get_mapped(GTK_WIDGET(watch->view)) || hidden(watch->window)) {
+    if (!settled || !gtk_widget_get_mapped(GTK_WIDGET(watch->view)) || !windowShown(watch->window)) {
         watch->blankChecks = 0;
         return G_SOURCE_CONTINUE;
     }

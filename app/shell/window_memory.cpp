@@ -56,10 +56,32 @@ std::vector<ScreenArea> monitorAreas(GdkDisplay* display) {
     return areas;
 }
 
+// How long the window's size and place must hold still before they are
+// saved: a drag or a resize is many changes, and one write is enough.
+constexpr guint kSaveAfterMs = 1000;
+constexpr guint kFirstLookMs = 100;
+
 struct Memory {
     Config& settings;
     std::optional<WindowPoint> wantedPosition;
+    GtkWindow* window = nullptr;
+    guint saveTimer = 0;
+    guint firstLookTimer = 0;
+    gulong xEventHandler = 0;
+    gulong surfaceHandler = 0;
+    bool followingUp = false;  // the asked place is still being put in force
+    // What the file holds of the window, or, before the first look, none:
+    // the place a window manager gives at the start is not the user's.
+    std::optional<WindowPlacement> settled;
 };
+
+bool samePlacement(const WindowPlacement& a, const WindowPlacement& b) {
+    const bool samePosition = a.position.has_value() == b.position.has_value() &&
+                              (!a.position || (a.position->x == b.position->x &&
+                                               a.position->y == b.position->y));
+    return a.width == b.width && a.height == b.height && samePosition &&
+           a.maximized == b.maximized;
+}
 
 // Asks for the remembered place before the window is mapped: the window
 // manager takes a place the program (or the user) specified as given, with
@@ -111,6 +133,7 @@ constexpr int kPlaceSettledChecks = 4;
 struct PlaceFollowUp {
     GWeakRef window;
     WindowPoint point;
+    Memory* memory;  // lives as long as the window
     int checksLeft = kPlaceChecks;
     int heldChecks = 0;
 };
@@ -129,6 +152,7 @@ gboolean checkAskedPosition(gpointer data) {
                 followUp->heldChecks = 0;
         }
     }
+    if (!again) followUp->memory->followingUp = false;
     g_object_unref(window);
     return again ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
@@ -144,7 +168,8 @@ void keepAskedPosition(GtkWidget* widget, gpointer data) {
     auto x = xWindowOf(GTK_WINDOW(widget));
     if (!x || gtk_window_is_maximized(GTK_WINDOW(widget))) return;
     moveUnlessAt(*x, point);
-    auto* followUp = new PlaceFollowUp{{}, point};
+    memory->followingUp = true;
+    auto* followUp = new PlaceFollowUp{{}, point, memory};
     g_weak_ref_init(&followUp->window, widget);
     g_timeout_add_full(G_PRIORITY_DEFAULT, kPlaceCheckMs, checkAskedPosition, followUp,
                        [](gpointer data) {
@@ -154,9 +179,9 @@ void keepAskedPosition(GtkWidget* widget, gpointer data) {
                        });
 }
 
-gboolean keepPlacement(GtkWindow* window, gpointer data) {
-    auto* memory = static_cast<Memory*>(data);
-    WindowPlacement placement = readWindowPlacement(memory->settings);
+// The window's size and place as they are now, over what the file holds.
+WindowPlacement placementNow(GtkWindow* window, const Config& settings) {
+    WindowPlacement placement = readWindowPlacement(settings);
     int width = 0;
     int height = 0;
     // The size the window has when neither maximized nor fullscreen.
@@ -174,8 +199,98 @@ gboolean keepPlacement(GtkWindow* window, gpointer data) {
             if (auto position = framePosition(*x)) placement.position = position;
         }
     }
-    if (Error error = saveWindowPlacement(memory->settings, placement))
+    return placement;
+}
+
+void save(Memory& memory, const WindowPlacement& placement) {
+    if (Error error = saveWindowPlacement(memory.settings, placement))
         logLine("cannot keep the window's size and place: " + *error);
+    memory.settled = placement;
+}
+
+// Kept as it changes, so that an end by a signal or a crash keeps it too.
+gboolean saveIfChanged(gpointer data) {
+    auto* memory = static_cast<Memory*>(data);
+    if (memory->followingUp) return G_SOURCE_CONTINUE;  // looked at again later
+    memory->saveTimer = 0;
+    if (!memory->settled) return G_SOURCE_REMOVE;  // the window's own start, not the user's
+    const WindowPlacement placement = placementNow(memory->window, memory->settings);
+    if (!samePlacement(placement, *memory->settled)) save(*memory, placement);
+    return G_SOURCE_REMOVE;
+}
+
+void saveSoon(Memory* memory) {
+    if (memory->saveTimer) g_source_remove(memory->saveTimer);
+    memory->saveTimer = g_timeout_add(kSaveAfterMs, saveIfChanged, memory);
+}
+
+void onSizeOrStateChanged(GObject*, GParamSpec*, gpointer data) {
+    saveSoon(static_cast<Memory*>(data));
+}
+
+// The window manager tells a move of the frame with a ConfigureNotify to the
+// window itself; GTK has no signal for a move.
+gboolean onXEvent(GdkX11Display*, gpointer event, gpointer data) {
+    auto* memory = static_cast<Memory*>(data);
+    const auto* x = static_cast<const XEvent*>(event);
+    if (x->type == ConfigureNotify) {
+        if (auto own = xWindowOf(memory->window); own && own->window == x->xconfigure.window)
+            saveSoon(memory);
+    }
+    return FALSE;  // GTK handles it as always
+}
+
+// The first look, which later changes are measured against, is taken once X
+// has mapped the window: the window manager has framed and placed it by
+// then, and the asked place has been put in force.
+gboolean takeFirstLook(gpointer data) {
+    auto* memory = static_cast<Memory*>(data);
+    if (memory->followingUp) return G_SOURCE_CONTINUE;
+    memory->firstLookTimer = 0;
+    if (!memory->settled) memory->settled = placementNow(memory->window, memory->settings);
+    return G_SOURCE_REMOVE;
+}
+
+void onSurfaceMapped(GObject* surface, GParamSpec*, gpointer data) {
+    auto* memory = static_cast<Memory*>(data);
+    if (!gdk_surface_get_mapped(GDK_SURFACE(surface)) || memory->settled ||
+        memory->firstLookTimer)
+        return;
+    memory->firstLookTimer = g_timeout_add(kFirstLookMs, takeFirstLook, memory);
+}
+
+void watchChanges(GtkWidget* widget, gpointer data) {
+    auto* memory = static_cast<Memory*>(data);
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    if (GDK_IS_X11_DISPLAY(display) && !memory->xEventHandler)
+        memory->xEventHandler =
+            g_signal_connect(display, "xevent", G_CALLBACK(onXEvent), memory);
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+    if (surface && !memory->surfaceHandler) {
+        memory->surfaceHandler =
+            g_signal_connect(surface, "notify::mapped", G_CALLBACK(onSurfaceMapped), memory);
+        onSurfaceMapped(G_OBJECT(surface), nullptr, memory);
+    }
+}
+
+void stopWatching(GtkWidget* widget, gpointer data) {
+    auto* memory = static_cast<Memory*>(data);
+    if (memory->saveTimer) g_source_remove(memory->saveTimer);
+    memory->saveTimer = 0;
+    if (memory->firstLookTimer) g_source_remove(memory->firstLookTimer);
+    memory->firstLookTimer = 0;
+    if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+        surface && memory->surfaceHandler)
+        g_signal_handler_disconnect(surface, memory->surfaceHandler);
+    memory->surfaceHandler = 0;
+    if (memory->xEventHandler)
+        g_signal_handler_disconnect(gtk_widget_get_display(widget), memory->xEventHandler);
+    memory->xEventHandler = 0;
+}
+
+gboolean keepPlacement(GtkWindow* window, gpointer data) {
+    auto* memory = static_cast<Memory*>(data);
+    save(*memory, placementNow(window, memory->settings));
     return FALSE;  // the window closes as it would
 }
 
@@ -187,9 +302,15 @@ void rememberWindowPlacement(GtkWindow* window, Config& settings) {
         gtk_window_set_default_size(window, static_cast<int>(*placement.width),
                                     static_cast<int>(*placement.height));
     if (placement.maximized) gtk_window_maximize(window);
-    auto* memory = new Memory{settings, placement.maximized ? std::nullopt : placement.position};
+    auto* memory = new Memory{settings, placement.maximized ? std::nullopt : placement.position,
+                              window, 0, 0, 0, 0, false, std::nullopt};
     g_signal_connect_after(window, "realize", G_CALLBACK(askForPosition), memory);
     g_signal_connect_after(window, "map", G_CALLBACK(keepAskedPosition), memory);
+    g_signal_connect_after(window, "map", G_CALLBACK(watchChanges), memory);
+    for (const char* change : {"notify::default-width", "notify::default-height",
+                               "notify::maximized", "notify::fullscreened"})
+        g_signal_connect(window, change, G_CALLBACK(onSizeOrStateChanged), memory);
+    g_signal_connect(window, "destroy", G_CALLBACK(stopWatching), memory);
     g_signal_connect_data(
         window, "close-request", G_CALLBACK(keepPlacement), memory,
         [](gpointer data, GClosure*) { delete static_cast<Memory*>(data); }, GConnectFlags(0));
