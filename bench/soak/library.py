@@ -1,8 +1,8 @@
 """A realistic clip folder for the soak, made once and kept under build/.
 
-A few dozen distinct short clips (every container; H.264, HEVC, VP9, AV1,
+A dozen distinct clips of 5 to 7 s (every container; H.264, HEVC, VP9, AV1,
 MPEG-4 Part 2; MKVs with SRT and ASS subtitle tracks and chapters; some
-portrait) are encoded; the rest of the 300 and more are remuxes of them with
+portrait) are encoded; the rest of the 300 and more are remuxes of them, looped to 25 to 35 s, with
 another title in their metadata (other bytes) under other names, and a few
 are byte-identical copies. Names are English, Chinese, Japanese and Korean,
 with brackets, and some are long enough to wrap; folders are nested.
@@ -15,27 +15,28 @@ import shutil
 import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
-LIBRARY_VERSION = 1
+LIBRARY_VERSION = 3
 
 # container, video codec arguments, audio codec arguments, size, seconds
 SOURCES = [
-    ('mp4', ['-c:v', 'libx264', '-preset', 'ultrafast'], ['-c:a', 'aac'], '320x180', 1),
-    ('mp4', ['-c:v', 'libx264', '-preset', 'ultrafast'], ['-c:a', 'aac'], '180x320', 2),
+    ('mp4', ['-c:v', 'libx264', '-preset', 'ultrafast'], ['-c:a', 'aac'], '320x180', 5),
+    ('mp4', ['-c:v', 'libx264', '-preset', 'ultrafast'], ['-c:a', 'aac'], '180x320', 6),
     ('mp4', ['-c:v', 'libx265', '-preset', 'ultrafast', '-tag:v', 'hvc1', '-x265-params', 'log-level=error'],
-     ['-c:a', 'aac'], '320x180', 2),
-    ('mp4', ['-c:v', 'libsvtav1', '-preset', '12'], ['-c:a', 'aac'], '320x180', 1),
-    ('mkv', ['-c:v', 'libx264', '-preset', 'ultrafast'], ['-c:a', 'aac'], '320x180', 2),
+     ['-c:a', 'aac'], '320x180', 6),
+    ('mp4', ['-c:v', 'libsvtav1', '-preset', '12'], ['-c:a', 'aac'], '320x180', 5),
+    ('mkv', ['-c:v', 'libx264', '-preset', 'ultrafast'], ['-c:a', 'aac'], '320x180', 6),
     ('mkv', ['-c:v', 'libx265', '-preset', 'ultrafast', '-x265-params', 'log-level=error'], ['-c:a', 'aac'],
-     '320x180', 3),
-    ('mkv', ['-c:v', 'libx264', '-preset', 'ultrafast'], ['-c:a', 'aac'], '180x320', 1),
+     '320x180', 7),
+    ('mkv', ['-c:v', 'libx264', '-preset', 'ultrafast'], ['-c:a', 'aac'], '180x320', 5),
     ('webm', ['-c:v', 'libvpx-vp9', '-deadline', 'realtime', '-cpu-used', '8'], ['-c:a', 'libopus'],
-     '320x180', 2),
-    ('webm', ['-c:v', 'libsvtav1', '-preset', '12'], ['-c:a', 'libopus'], '320x180', 1),
+     '320x180', 6),
+    ('webm', ['-c:v', 'libsvtav1', '-preset', '12'], ['-c:a', 'libopus'], '320x180', 5),
     ('webm', ['-c:v', 'libvpx-vp9', '-deadline', 'realtime', '-cpu-used', '8'], ['-c:a', 'libopus'],
-     '180x320', 3),
-    ('avi', ['-c:v', 'mpeg4', '-q:v', '5'], ['-c:a', 'libmp3lame'], '320x180', 2),
-    ('avi', ['-c:v', 'mpeg4', '-q:v', '5'], ['-c:a', 'libmp3lame'], '180x320', 1),
+     '180x320', 7),
+    ('avi', ['-c:v', 'mpeg4', '-q:v', '5'], ['-c:a', 'libmp3lame'], '320x180', 6),
+    ('avi', ['-c:v', 'mpeg4', '-q:v', '5'], ['-c:a', 'libmp3lame'], '180x320', 5),
 ]
+LOOPS = 4
 PATTERNS = ['testsrc', 'smptebars', 'rgbtestsrc', 'testsrc2']
 SUBTITLED = {4, 5}  # the MKVs of SOURCES that get subtitle tracks and chapters
 FOLDERS = ['', '', 'trips', 'trips/2021/summer', 'trips/2022', '家族/旅行', 'アニメ/第1期', 'misc/[old] stuff',
@@ -74,14 +75,14 @@ def _encode(index, source, folder, extras):
     pattern = PATTERNS[index % len(PATTERNS)]
     path = os.path.join(folder, f'source-{index:02d}.{container}')
     argv = ['ffmpeg', '-nostdin', '-loglevel', 'error', '-y',
-            '-f', 'lavfi', '-i', f'{pattern}=duration={seconds}:size={size}:rate=25',
+            '-f', 'lavfi', '-i', f'{pattern}=duration={seconds}:size={size}:rate=15',
             '-f', 'lavfi', '-i', f'sine=frequency={300 + 40 * index}:duration={seconds}']
     maps = ['-map', '0:v', '-map', '1:a']
     if index in SUBTITLED:
         srt, ass, chapters = extras
         argv += ['-i', srt, '-i', ass, '-i', chapters]
         maps += ['-map', '2:s', '-map', '3:s', '-map_chapters', '4', '-c:s:0', 'srt', '-c:s:1', 'ass']
-    _run(argv + maps + video + ['-pix_fmt', 'yuv420p'] + audio + ['-shortest', path])
+    _run(argv + maps + video + ['-pix_fmt', 'yuv420p'] + audio + [path])
     return path
 
 
@@ -136,7 +137,10 @@ def make_library(cache_root, count=320):
 
     def remux(job):
         source, target, name = job
-        _run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-i', source, '-map', '0', '-c', 'copy',
+        # Looped without coding again: long enough that a clip chosen plays on
+        # through many steps (the soak does not follow a clip to its end).
+        _run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-stream_loop', str(LOOPS), '-i', source,
+              '-map', '0', '-c', 'copy',
               '-metadata', f'title={name}', target])
 
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:

@@ -57,6 +57,7 @@ const state = {
   marked: new Set(),
   anchor: null,
   current: null, // a clip id, or null when none was chosen (or the soak cannot know)
+  endsBy: 0, // when the current clip may have played to its end (and the next begun)
   played: [], // the play list in which the current clip was chosen
 }
 
@@ -82,10 +83,25 @@ async function clickAt(x, y, how = '') {
   else await xWindow('click', x, y)
   await sleep(150)
 }
+// What lies over an element's centre when something else does (a tooltip
+// that stayed, a mask): told with a failure that follows the click.
+let coverNote = ''
+function coverAt(element, x, y) {
+  const top = document.elementFromPoint(x, y)
+  if (!top || element.contains(top)) return ''
+  const text = top.textContent.trim().slice(0, 40)
+  return ` (the click at ${x},${y} met ${top.tagName.toLowerCase()}.${[...top.classList].join('.')}${text ? ` ${JSON.stringify(text)}` : ''} over ${element.className})`
+}
 async function clickOn(selector, how = '') {
-  const element = await waitFor(selector, 8000)
+  const element = await waitFor(selector, 8000).catch(() => fail(`nothing to click: ${selector} is not shown within 8 s`))
   const [x, y] = centreOf(element)
+  coverNote = coverAt(element, x, y)
   await clickAt(x, y, how)
+}
+// A click and what it must bring on screen.
+async function clickAndSee(selector, shown, what) {
+  await clickOn(selector)
+  await waitFor(shown, 8000).catch(() => fail(`a click on ${selector} did not ${what} within 8 s${coverNote}`))
 }
 async function typeText(text) {
   await record(`type ${JSON.stringify(text)}`)
@@ -217,8 +233,19 @@ async function compareWindow() {
   return null
 }
 
+// A clip chosen plays on; near its end the soak no longer knows which clip
+// is current, until it chooses one again.
+async function choose(clip) {
+  state.current = clip.id
+  state.endsBy = Date.now() + (Number(clip.duration) || 0) * 1000 - 3000
+}
+function forgetEndedClip() {
+  if (state.current !== null && Date.now() > state.endsBy) state.current = null
+}
+
 async function check() {
   checks += 1
+  forgetEndedClip()
   await settle(compareWindow)
 }
 
@@ -233,6 +260,9 @@ async function openPanel() {
 async function leaveField() {
   if (!document.activeElement?.matches('input, textarea')) return
   await clickOn('.playlist-panel .panel-title')
+  await waitFor(() => !document.activeElement?.matches('input, textarea'), 3000).catch(() =>
+    fail(`a click on the panel's title left the keyboard focus in ${document.activeElement?.className}`),
+  )
 }
 const shownRows = () => readRows()?.rows ?? []
 // The play list position of a visible row, by the comparison that passed.
@@ -278,7 +308,7 @@ async function sortBy() {
     await clickOn('.playlist-panel .sort-direction')
     state.sort = { ...state.sort, descending: !state.sort.descending }
   } else {
-    await clickOn('.playlist-panel .sort-button')
+    if (!document.querySelector('.sort-choices')) await clickAndSee('.playlist-panel .sort-button', '.sort-choices', 'open the sort keys')
     const chosen = pick(SORT_KEYS)
     await clickOn(`.sort-choices .sort-key-${chosen}`)
     state.sort = { ...state.sort, key: chosen }
@@ -311,21 +341,27 @@ async function playRow() {
   const found = await clipOfRow(index)
   if (!found?.clip) return
   await clickAt(rows[index].place.left + 40, (rows[index].place.top + rows[index].place.bottom) / 2)
-  state.current = found.clip.id
+  await choose(found.clip)
 }
 
 async function step(direction) {
   const expected = expectedPlayList(await readLibrary(), state)
   const names = direction > 0 ? ['n', 'Next'] : ['p', 'Prior']
+  forgetEndedClip()
   await key(pick(names))
   if (state.current === null) return
   const at = expected.findIndex((clip) => clip.id === state.current)
   const next = at < 0 ? null : expected[at + direction]
-  if (next) state.current = next.id
+  if (next) await choose(next)
 }
 
+// Whether the play list's order or filter reads the ratings: a rating made
+// then may or may not move rows at once, so the soak makes none.
+const ratingsPlaced = () => state.sort.key === 'rating' || state.filter.minRating > 0
+
 async function rateByKey() {
-  if (state.current === null) return
+  forgetEndedClip()
+  if (state.current === null || Date.now() > state.endsBy - 5000 || ratingsPlaced()) return
   const score = below(6)
   await key(String(score))
   const id = state.current
@@ -377,9 +413,9 @@ async function mark() {
 }
 
 async function bulkRate() {
-  if (state.marked.size === 0) return
+  if (state.marked.size === 0 || ratingsPlaced()) return
   const score = below(6)
-  await clickOn('.selection-bar .action-rate')
+  await clickAndSee('.selection-bar .action-rate', `.selection-bar .bar-choices .rate-${score}`, 'open the ratings')
   await clickOn(`.selection-bar .bar-choices .rate-${score}`)
   const ids = [...state.marked]
   await settle(async () => {
@@ -392,7 +428,7 @@ async function bulkRate() {
 async function bulkTrash() {
   if (state.marked.size === 0 || state.marked.size > 6) return
   if (state.marked.has(state.current)) state.current = null
-  await clickOn('.selection-bar .action-trash')
+  await clickAndSee('.selection-bar .action-trash', '.el-message-box .el-message-box__btns .el-button--primary', 'ask whether to move the clips to the Trash')
   await clickOn('.el-message-box .el-message-box__btns .el-button--primary')
   const ids = [...state.marked]
   state.marked = new Set()
@@ -413,8 +449,8 @@ async function bulkTrash() {
 
 async function filter() {
   await openPanel()
-  if (!document.querySelector('.playlist-panel .filter-section')) await clickOn('.playlist-panel .filter-toggle')
-  await waitFor('.playlist-panel .filter-section', 8000).catch(() => fail('the filter section did not open'))
+  if (!document.querySelector('.playlist-panel .filter-section'))
+    await clickAndSee('.playlist-panel .filter-toggle', '.playlist-panel .filter-section', 'open the filter section')
   const choice = random()
   if (choice < 0.5) {
     const stars = [...document.querySelectorAll('.filter-section .rating-stars .el-rate__item')]
@@ -424,10 +460,10 @@ async function filter() {
     state.filter = { ...state.filter, minRating: state.filter.minRating === n ? 0 : n }
   } else if (choice < 0.8) {
     const term = random() < 0.5 ? 'shorterThan' : 'longerThan'
-    const seconds = 1 + below(3)
+    const seconds = 26 + below(8)
     await clickOn(`.filter-section .length-${term} input`)
     await key('ctrl+a')
-    await typeText(`0:0${seconds}`)
+    await typeText(`0:${seconds}`)
     await key('Return')
     state.filter = { ...state.filter, [term]: seconds }
   } else {
@@ -443,9 +479,11 @@ async function filter() {
 let viewsSaved = 0
 async function savedView() {
   await openPanel()
-  const views = await sql('SELECT id, name, filter_json, search, sort_json FROM saved_views ORDER BY position ASC, id ASC')
+  const table = await sql("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'saved_views'")
+  const views = table.length ? await sql('SELECT id, name, filter_json, search, sort_json FROM saved_views ORDER BY position ASC, id ASC') : []
   if (views.length === 0 || (random() < 0.3 && views.length < 9)) {
-    if (!document.querySelector('.playlist-panel .saved-views')) await clickOn('.playlist-panel .views-toggle')
+    if (!document.querySelector('.playlist-panel .saved-views'))
+      await clickAndSee('.playlist-panel .views-toggle', '.saved-views .view-name-field input', 'open the saved views')
     await clickOn('.saved-views .view-name-field input')
     viewsSaved += 1
     const name = `view ${SEED}-${viewsSaved}-${Date.now() % 1000}`
@@ -514,7 +552,11 @@ async function answers() {
   let boss = null
   await settle(async () => {
     boss = await look('answer-boss')
-    return (await share(before, boss)) > 0.3 ? null : 'the window does not answer: Escape left X\'s picture unchanged (no boss screen) for 8 s'
+    // The boss screen covers the whole window with a quiet ground: most
+    // pixels change, and no colourful clip is left to see.
+    return (await share(before, boss)) > 0.3 && boss.chroma < 0.15
+      ? null
+      : `the window does not answer: Escape left X's picture without the boss screen for 8 s (${Math.round(100 * (await share(before, boss)))} % of pixels changed, chroma ${boss.chroma.toFixed(2)})`
   })
   await key('Escape')
   await settle(async () => {
@@ -542,7 +584,9 @@ async function outside() {
     const target = `${stem} copy ${SEED}-${outsideCount}${extension}`
     await record(`outside: cp ${clip.file_path} -> ${target}`)
     await command(['cp', path, `${FOLDER}/${target}`])
-    wanted = async () => (await sql(`SELECT id FROM videos WHERE can_play = 1 AND file_path = '${target.replaceAll("'", "''")}'`)).length === 1
+    // Listed, and its length read (a length sort places it by that).
+    wanted = async () =>
+      (await sql(`SELECT id FROM videos WHERE can_play = 1 AND duration > 0 AND file_path = '${target.replaceAll("'", "''")}'`)).length === 1
   } else if (choice < 0.75) {
     const target = `${stem} renamed ${SEED}-${outsideCount}${extension}`
     await record(`outside: mv ${clip.file_path} -> ${target}`)
