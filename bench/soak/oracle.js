@@ -105,7 +105,7 @@ async function clickAndSee(selector, shown, what) {
 }
 async function typeText(text) {
   await record(`type ${JSON.stringify(text)}`)
-  await shell('xdotool type --delay 40 -- "$1"', text)
+  await shell('xdotool type --delay "$2" -- "$1"', text, /^[\x20-\x7e]*$/.test(text) ? 40 : 150)
   await sleep(150)
 }
 async function wheel(x, y, notches, down) {
@@ -297,6 +297,15 @@ async function search() {
     const word = pick(SEARCHES)
     await typeText(word)
     state.search = word
+    // xdotool types a character the keyboard map lacks through a key it
+    // maps for the moment, and may lose it: what arrived is typed again.
+    const field = document.querySelector('.playlist-panel .search-field input')
+    for (let attempt = 0; field && field.value !== word && attempt < 3; attempt += 1) {
+      await key('ctrl+a')
+      await key('BackSpace')
+      await typeText(word)
+    }
+    if (field && field.value !== word) await fail(`typing ${quote(word)} through X left ${quote(field.value)} in the search field`)
   }
   await leaveField()
   await keepShownMarks()
@@ -428,21 +437,34 @@ async function bulkRate() {
 async function bulkTrash() {
   if (state.marked.size === 0 || state.marked.size > 6) return
   if (state.marked.has(state.current)) state.current = null
+  // By path: what the user knows a clip by.
+  const rows = async () => await sql('SELECT id, file_path FROM videos WHERE can_play = 1')
+  const playable = async () => new Set((await rows()).map((row) => row.file_path))
+  const listed = await rows()
+  const before = new Set(listed.map((row) => row.file_path))
   await clickAndSee('.selection-bar .action-trash', '.el-message-box .el-message-box__btns .el-button--primary', 'ask whether to move the clips to the Trash')
   await clickOn('.el-message-box .el-message-box__btns .el-button--primary')
   const ids = [...state.marked]
   state.marked = new Set()
   state.anchor = null
+  // Exactly the marked clips leave the library, and Undo brings exactly them back.
+  const differsFrom = (now, wanted) => now.size !== wanted.size || [...wanted].some((id) => !now.has(id))
+  const left = new Set(listed.filter((row) => !ids.includes(row.id)).map((row) => row.file_path))
   await settle(async () => {
-    const left = await sql(`SELECT id FROM videos WHERE can_play = 1 AND id IN (${ids.join(',')})`)
-    return left.length ? `${left.length} of ${ids.length} clips still playable in the library after Trash` : null
+    const now = await playable()
+    return differsFrom(now, left)
+      ? `Trash of ${ids.length} marked clips left ${now.size} playable clips in the library, expected ${left.size}`
+      : null
   }, 15000)
   if (random() < 0.6) {
     await check()
+    // As a person does: once the question has gone from the screen.
+    await waitFor(() => ![...document.querySelectorAll('.el-message-box')].some((box) => box.offsetParent !== null), 8000)
+    await sleep(400)
     await key('ctrl+z')
     await settle(async () => {
-      const back = await sql(`SELECT id FROM videos WHERE can_play = 1 AND id IN (${ids.join(',')})`)
-      return back.length === ids.length ? null : `${back.length} of ${ids.length} trashed clips back in the library after Ctrl+Z`
+      const now = await playable()
+      return differsFrom(now, before) ? `Ctrl+Z after Trash of ${ids.length} clips left ${now.size} playable clips in the library, expected ${before.size}` : null
     }, 15000)
   }
 }
@@ -603,23 +625,31 @@ async function outside() {
   await keepShownMarks()
 }
 
+// Space on a focused button presses that button, as in any page: the soak
+// takes the focus off it first.
 async function playPause() {
+  if (document.activeElement && document.activeElement !== document.body) await clickOn('.playlist-panel .panel-title')
   await key('space')
 }
 
+const next = () => step(1)
+const previous = () => step(-1)
 const STEPS = [
-  [search, 12], [sortBy, 9], [toggleView, 4], [scroll, 10], [playRow, 8], [() => step(1), 5], [() => step(-1), 3],
+  [search, 12], [sortBy, 9], [toggleView, 4], [scroll, 10], [playRow, 8], [next, 5], [previous, 3],
   [rateByKey, 6], [mark, 9], [bulkRate, 5], [bulkTrash, 2], [filter, 5], [savedView, 4], [keySheet, 3],
   [fullscreen, 2], [tabs, 3], [panels, 3], [answers, 4], [outside, 4], [playPause, 2],
 ]
-const totalWeight = STEPS.reduce((sum, [, weight]) => sum + weight, 0)
+// SOAK_ONLY (step names, comma-separated) narrows the soak to those steps.
+const only = (await envOf('SOAK_ONLY')).split(',').filter(Boolean)
+const chosenSteps = only.length ? STEPS.filter(([run]) => only.includes(run.name)) : STEPS
+const totalWeight = chosenSteps.reduce((sum, [, weight]) => sum + weight, 0)
 function chooseStep() {
   let at = random() * totalWeight
-  for (const [run, weight] of STEPS) {
+  for (const [run, weight] of chosenSteps) {
     at -= weight
     if (at < 0) return run
   }
-  return STEPS[0][0]
+  return chosenSteps[0][0]
 }
 
 // --- The session ----------------------------------------------------------------

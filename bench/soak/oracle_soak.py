@@ -58,7 +58,7 @@ def run_session(desktop, driver_path, config_home, folder, out, work, seed, view
                # The Trash is the soak's own, never the user's.
                HOME=home, XDG_DATA_HOME=os.path.join(home, '.local', 'share'),
                SOAK_SEED=str(seed), SOAK_VIEW=view, SOAK_SECONDS=str(int(seconds)), SOAK_FOLDER=folder, SOAK_OUT=out,
-               SOAK_PROGRESS=progress,
+               SOAK_PROGRESS=progress, SOAK_ONLY=os.environ.get("SOAK_ONLY", ""),
                SOAK_DB=os.path.join(config_home, 'brindlework', 'tesselview', 'tessel.db'))
     log = open(os.path.join(out, 'window.log'), 'ab')
     driver = subprocess.Popen([driver_path, '--config-home', config_home, '--screenshot-dir', shots,
