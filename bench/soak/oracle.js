@@ -202,6 +202,28 @@ async function drawn(shot, place) {
   return Number(result.stdout.trim()) > 0.02
 }
 
+// Whether an element is on screen to be seen: laid out, on top, opaque (the
+// control bar hides while a clip plays without the pointer).
+function inSight(element) {
+  const r = element.getBoundingClientRect()
+  if (r.width <= 0 || r.height <= 0) return false
+  if (!element.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2))) return false
+  for (let node = element; node instanceof Element; node = node.parentElement) {
+    const style = getComputedStyle(node)
+    if (style.opacity !== '1' || style.visibility !== 'visible') return false
+  }
+  return true
+}
+
+// Whether a star is drawn gold on X: red well above blue over its box.
+async function goldOnX(shot, element) {
+  const r = element.getBoundingClientRect()
+  const [x, y, w, h] = [r.left, r.top, r.width, r.height].map(Math.round)
+  const result = await command(['convert', `${shot}[${w}x${h}+${x}+${y}]`, '-format', '%[fx:255*mean.r] %[fx:255*mean.b]', 'info:'])
+  const [red, blue] = result.stdout.trim().split(/\s+/).map(Number)
+  return red > blue + 15
+}
+
 async function compareWindow() {
   const library = await readLibrary()
   const byId = new Map(library.map((clip) => [clip.id, clip]))
@@ -223,12 +245,21 @@ async function compareWindow() {
     const score = Number(clip?.quality_score) || 0
     if (clip && shown.controlStars !== score) return `the control bar shows ${shown.controlStars} stars for ${quote(clip.file_path)}, the library holds ${score}`
   }
-  // X's pixels: the first and last visible rows are drawn.
+  // X's pixels: the first and last visible rows are drawn, and the control
+  // bar's stars are gold up to the clip's rating and not beyond.
+  const seen = await look('check')
   if (shown.list.rows.length > 0) {
-    const seen = await look('check')
     for (const row of [shown.list.rows[0], shown.list.rows[shown.list.rows.length - 1]]) {
       if (!(await drawn(seen.shot, row.place))) return `X shows nothing where the row ${quote(row.title)} is laid out`
     }
+  }
+  if (state.current !== null && shown.controlStars !== null) {
+    const score = Number(byId.get(state.current)?.quality_score) || 0
+    const items = document.querySelectorAll('.control-rating .el-rate__item')
+    const last = score > 0 ? items[score - 1] : null
+    const next = score < 5 ? items[score] : null
+    if (last && inSight(last) && !(await goldOnX(seen.shot, last))) return `X shows star ${score} of the control bar unlit, the library holds ${score}`
+    if (next && inSight(next) && (await goldOnX(seen.shot, next))) return `X shows star ${score + 1} of the control bar lit, the library holds ${score}`
   }
   return null
 }
