@@ -24,9 +24,12 @@ bench: build
 
 # Random real input on the running program for SOAK_MINUTES (30) with
 # SOAK_SEED (1); failures keep their screenshot and inputs in build/soak-SEED.
+# SOAK_MODE=oracle checks what the window shows against the library instead
+# (bench/soak/oracle_soak.py); SOAK_DISPLAY picks the X display number.
 soak: build
 	python3 bench/soak/soak.py --binary $(BUILD_DIR)/tesselview --seed $${SOAK_SEED:-1} \
-		--minutes $${SOAK_MINUTES:-30} --out $(BUILD_DIR)/soak-$${SOAK_SEED:-1}
+		--minutes $${SOAK_MINUTES:-30} --out $(BUILD_DIR)/soak-$${SOAK_MODE:+$$SOAK_MODE-}$${SOAK_SEED:-1} \
+		$${SOAK_MODE:+--$$SOAK_MODE} $${SOAK_DISPLAY:+--display $$SOAK_DISPLAY}
 
 fuzz:
 	command -v clang++-14 >/dev/null || apt-get install -y clang-14 libclang-rt-14-dev

@@ -14,6 +14,10 @@ window is closed as a person does, and the program must end with status 0.
     soak.py --binary build/tesselview --seed 1 --minutes 30 --out DIR
 
 Prints one JSON line: seed, minutes, inputs, checks, failures.
+
+With --oracle the soak checks what the window shows against the library
+instead (oracle_soak.py): rows, marks, stars, the selection, the playing
+clip, and that the window answers.
 """
 import argparse
 import json
@@ -79,9 +83,9 @@ def free_port():
 class Desktop:
     """A private X display with a window manager and a session bus."""
 
-    def __init__(self, work):
+    def __init__(self, work, number=None):
         self.processes = []
-        number = 600 + random.SystemRandom().randrange(300)
+        number = number or 600 + random.SystemRandom().randrange(300)
         while os.path.exists(f'/tmp/.X11-unix/X{number}'):
             number += 1
         runtime = os.path.join(work, 'runtime')
@@ -224,6 +228,7 @@ class Hands:
 
 
 def write_settings(config_home, folder):
+    """A settings file as on a first start: the clip folder, a free port, English."""
     directory = os.path.join(config_home, 'brindlework', 'tesselview')
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, 'config.yaml'), 'w') as f:
@@ -249,7 +254,14 @@ def main():
     parser.add_argument('--clips', type=int, default=60)
     parser.add_argument('--clip-folder', default='/tmp/tessel-soak-clips')
     parser.add_argument('--out', default='soak-out')
+    parser.add_argument('--display', type=int, default=None, help='the X display number to use')
+    parser.add_argument('--oracle', action='store_true',
+                        help='compare what the window shows with the library (see oracle_soak.py)')
+    parser.add_argument('--driver', default=None, help='tessel-e2e, for --oracle (beside --binary)')
     args = parser.parse_args()
+    if args.oracle:
+        import oracle_soak
+        return oracle_soak.run_oracle(args, Desktop, write_settings)
 
     rng = random.Random(args.seed)
     binary = os.path.abspath(args.binary)
@@ -259,7 +271,7 @@ def main():
     work = tempfile.mkdtemp(prefix='tessel-soak-')
     config_home = os.path.join(work, 'config')
     write_settings(config_home, args.clip_folder)
-    desktop = Desktop(work)
+    desktop = Desktop(work, args.display)
     program_log = os.path.join(out, 'program.log')
     failures = []
     inputs = checks = starts = 0
