@@ -49,3 +49,11 @@ export function loopOnBar(loop, duration) {
     const share = (seconds) => Math.min(1, Math.max(0, seconds / duration));
     return { from: share(loop.a), to: loop.b === null ? null : share(loop.b) };
 }
+
+// A loop point as the note tells it, to a tenth of a second: "1:05.3".
+export function loopMomentText(seconds) {
+    const tenths = Math.max(0, Math.round(seconds * 10));
+    const minutes = Math.floor(tenths / 600);
+    const rest = ((tenths % 600) / 10).toFixed(1).padStart(4, '0');
+    return `${minutes}:${rest}`;
+}

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { NO_LOOP, loopAtClipEnd, loopJumpAt, loopOnBar, pressLoopKey, seekLeavesLoop } from './abLoop.js';
+import {
+    NO_LOOP,
+    loopAtClipEnd,
+    loopJumpAt,
+    loopMomentText,
+    loopOnBar,
+    pressLoopKey,
+    seekLeavesLoop,
+} from './abLoop.js';
 
 const FRAME = 0.04;
 
@@ -67,5 +75,17 @@ describe('the loop on the progress bar', () => {
         [{ a: 2, b: 5 }, NaN, null],
     ])('%j in a clip of %s s', (loop, duration, place) => {
         expect(loopOnBar(loop, duration)).toEqual(place);
+    });
+});
+
+describe('a loop point in a note', () => {
+    it.each([
+        [0, '0:00.0'],
+        [2.04, '0:02.0'],
+        [65.26, '1:05.3'],
+        [59.96, '1:00.0'],
+        [3600, '60:00.0'],
+    ])('%s s reads %s', (seconds, text) => {
+        expect(loopMomentText(seconds)).toBe(text);
     });
 });
