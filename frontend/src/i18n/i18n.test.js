@@ -45,7 +45,7 @@ describe('catalogue', () => {
             'views',
             'duplicates',
         ]);
-        expect(reference).toHaveLength(206);
+        expect(reference).toHaveLength(217);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -70,6 +70,8 @@ describe('catalogue', () => {
             ['settings.portChanged', ['port']],
             ['player.noClips', ['path']],
             ['player.volumeLevel', ['level']],
+            ['player.loopStart', ['from']],
+            ['player.loopSet', ['from', 'to']],
             ['selection.count', ['count']],
             ['selection.trashConfirm', ['count']],
             ['selection.rated', ['count']],
