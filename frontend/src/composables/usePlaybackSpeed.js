@@ -16,7 +16,7 @@ export function usePlaybackSpeed(player, showNote) {
     // A new clip plays at the session's speed, whatever loading it reset.
     function onLoaded() {
         keepPitch();
-        if (media.playbackRate !== speed.value) media.playbackRate = speed.value;
+        if (media.playbackRate !== speed.value && player.value) player.value.playbackRate = speed.value;
     }
 
     // The player's menu changed it. While a clip loads the engine may report
