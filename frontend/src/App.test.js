@@ -896,7 +896,8 @@ describe('shortcut keys', () => {
             expect(rows[0]).toEqual([['N', 'Page Down'], first]);
             expect(rows).toContainEqual([['Esc'], boss]);
             const caps = rows.flatMap(([keys]) => keys);
-            for (const cap of ['P', 'Page Up', '1 – 5', 'V', 'L', 'C', 'F', 'Space', '?', 'F1'])
+            const speedAndLoops = ['[', ']', 'Backspace', 'R', 'B'];
+            for (const cap of ['P', 'Page Up', '1 – 5', 'V', 'L', 'C', 'F', 'Space', '?', 'F1', ...speedAndLoops])
                 expect(caps).toContain(cap);
         });
 

@@ -5,6 +5,7 @@
 // band below the picture) and holds for the next clip; Backspace is 1x
 // again. B, B sets a loop that plays between its two points, drawn on the
 // progress bar in its colour, and a click on the bar outside it clears it.
+// The key sheet lists the keys and fits the window.
 const video = () => document.querySelector('#player video')
 const root = () => document.querySelector('#player')
 const boxOf = (element) => {
@@ -114,4 +115,20 @@ await sleep(1000)
 assert(video().currentTime > after, 'the clip went back after the loop was cleared')
 await controlsShown()
 seen.cleared = (await seeing('loop-cleared', notLoopColour, bandBox)).mean
+
+// The key sheet tells the new keys, and all of it fits the window.
+await realKey('question')
+const sheet = await waitFor('.key-sheet')
+const placed = sheet.getBoundingClientRect()
+seen.sheet = [placed.left, placed.top, placed.right, placed.bottom].map(Math.round)
+assert(placed.top >= 0 && placed.left >= 0 && placed.bottom <= innerHeight && placed.right <= innerWidth, `the key sheet lies at ${seen.sheet} in a window of ${innerWidth}x${innerHeight}`)
+const rows = [...sheet.querySelectorAll('.key-sheet-row')].map((row) =>
+  [...row.querySelectorAll('.key-cap, .key-action')].map((cell) => cell.textContent.trim()).join(' '),
+)
+for (const row of ['[ ] Slower or faster', 'Backspace \\ Back to normal speed', 'R Repeat the current clip', 'B A-B loop']) {
+  assert(rows.some((shown) => shown.startsWith(row)), `no row "${row}" on the key sheet: ${rows}`)
+}
+await seeing('key-sheet', darkPanel, boxOf(sheet))
+await realKey('Escape')
+await waitFor(() => !document.querySelector('.key-sheet'))
 return seen

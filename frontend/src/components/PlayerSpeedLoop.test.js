@@ -159,6 +159,7 @@ describe('A-B loop', () => {
         await press('pressLoopPoint');
         expect([note(), marks()]).toEqual(['Loop 0:02.0 – 0:05.0', ['A–B']]);
         expect([band().style.left, band().style.width]).toEqual(['20%', '30%']);
+        expect(media().currentTime).toBe(2); // B is the playing moment: back to A at once
 
         await playTo(4.9);
         expect(media().currentTime).toBe(4.9);

@@ -91,8 +91,9 @@ export function useAbLoop({ player, video, frameSeconds, showNote }) {
         if (!instance?.hasStart) return;
         const { loop: next, note } = pressLoopKey(loop.value, instance.currentTime, frameSeconds());
         loop.value = next;
-        clearTimeout(nearEnd);
         showNote(NOTES[note](next));
+        // B is the playing moment: back to A at once.
+        checkMoment();
     }
 
     // The clip ended: true when the loop takes it back to A (the end is then
