@@ -62,6 +62,11 @@ vi.mock('./components/Player.vue', () => ({
                 toggleMute: () => fakePlayer.calls.push('mute'),
                 seekBy: (seconds) => fakePlayer.calls.push(`seek ${seconds}`),
                 stepFrame: (direction) => fakePlayer.calls.push(`frame ${direction}`),
+                slower: () => fakePlayer.calls.push('slower'),
+                faster: () => fakePlayer.calls.push('faster'),
+                normalSpeed: () => fakePlayer.calls.push('normal speed'),
+                toggleRepeat: () => fakePlayer.calls.push('repeat'),
+                pressLoopPoint: () => fakePlayer.calls.push('loop point'),
             });
             return () => h('div', { class: 'player-container' });
         },
@@ -723,6 +728,14 @@ describe('shortcut keys', () => {
         ['comma', { key: ',', code: 'Comma' }, { player: ['frame -1'] }],
         ['period', { key: '.', code: 'Period' }, { player: ['frame 1'] }],
         ['Ctrl+Q belongs to the window', { key: 'q', code: 'KeyQ', ctrlKey: true }, {}],
+        ['[', { key: '[', code: 'BracketLeft' }, { player: ['slower'] }],
+        [']', { key: ']', code: 'BracketRight' }, { player: ['faster'] }],
+        ['Backspace', { key: 'Backspace', code: 'Backspace' }, { player: ['normal speed'] }],
+        ['backslash', { key: '\\', code: 'Backslash' }, { player: ['normal speed'] }],
+        ['R', { key: 'r', code: 'KeyR' }, { player: ['repeat'] }],
+        ['B', { key: 'b', code: 'KeyB' }, { player: ['loop point'] }],
+        ['B on another keyboard layout', { key: 'и', code: 'KeyB' }, { player: ['loop point'] }],
+        ['Ctrl+R belongs to the web view', { key: 'r', code: 'KeyR', ctrlKey: true }, {}],
     ];
 
     it.each(cases)('%s outside text fields', async (_name, init, changes) => {
@@ -883,7 +896,8 @@ describe('shortcut keys', () => {
             expect(rows[0]).toEqual([['N', 'Page Down'], first]);
             expect(rows).toContainEqual([['Esc'], boss]);
             const caps = rows.flatMap(([keys]) => keys);
-            for (const cap of ['P', 'Page Up', '1 – 5', 'V', 'L', 'C', 'F', 'Space', '?', 'F1'])
+            const speedAndLoops = ['[', ']', 'Backspace', 'R', 'B'];
+            for (const cap of ['P', 'Page Up', '1 – 5', 'V', 'L', 'C', 'F', 'Space', '?', 'F1', ...speedAndLoops])
                 expect(caps).toContain(cap);
         });
 

@@ -1,7 +1,7 @@
 // Seeking by a given time, and stepping one frame at a time while paused
 // (a frame as long as the playing clip's, as far as the engine tells it).
 import { onBeforeUnmount, watch } from 'vue';
-import { watchFrameLength } from '../playback/frameRate.js';
+import { FRAME_SECONDS_UNKNOWN_RATE, watchFrameLength } from '../playback/frameRate.js';
 
 export function usePlayerSteps(player) {
     let frames = null;
@@ -30,5 +30,7 @@ export function usePlayerSteps(player) {
         seekTo(instance, instance.currentTime + Math.sign(direction) * frames.frameSeconds());
     }
 
-    return { seekBy, stepFrame };
+    const frameSeconds = () => frames?.frameSeconds() ?? FRAME_SECONDS_UNKNOWN_RATE;
+
+    return { seekBy, stepFrame, frameSeconds };
 }

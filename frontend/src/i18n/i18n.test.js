@@ -45,7 +45,7 @@ describe('catalogue', () => {
             'views',
             'duplicates',
         ]);
-        expect(reference).toHaveLength(214);
+        expect(reference).toHaveLength(225);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
@@ -70,6 +70,8 @@ describe('catalogue', () => {
             ['settings.portChanged', ['port']],
             ['player.noClips', ['path']],
             ['player.volumeLevel', ['level']],
+            ['player.loopStart', ['from']],
+            ['player.loopSet', ['from', 'to']],
             ['library.backupFailed', ['error']],
             ['selection.count', ['count']],
             ['selection.trashConfirm', ['count']],

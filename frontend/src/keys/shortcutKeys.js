@@ -34,6 +34,14 @@ const BY_KEY = {
     ',': 'frame-back',
     '.': 'frame-forward',
     Delete: 'trash-current',
+    '[': 'slower',
+    ']': 'faster',
+    Backspace: 'normal-speed',
+    '\\': 'normal-speed',
+    r: 'repeat',
+    R: 'repeat',
+    b: 'ab-loop',
+    B: 'ab-loop',
 };
 
 // With Shift held, the arrows seek farther than the player's own step.
@@ -60,6 +68,11 @@ const BY_CODE = {
     KeyM: 'mute',
     Comma: 'frame-back',
     Period: 'frame-forward',
+    BracketLeft: 'slower',
+    BracketRight: 'faster',
+    Backslash: 'normal-speed',
+    KeyR: 'repeat',
+    KeyB: 'ab-loop',
 };
 
 // Held down, these act on every auto-repeat, as a player's volume and seek
@@ -138,6 +151,10 @@ export const keySheetRows = [
     { keys: ['←', '→'], text: 'keys.seek' },
     { keys: ['Shift+←', 'Shift+→'], text: 'keys.seekMinute' },
     { keys: [',', '.'], text: 'keys.frameStep' },
+    { keys: ['[', ']'], text: 'keys.speed' },
+    { keys: ['Backspace', '\\'], text: 'keys.normalSpeed' },
+    { keys: ['R'], text: 'keys.repeat' },
+    { keys: ['B'], text: 'keys.abLoop' },
     { keys: ['↑', '↓'], text: 'keys.volume' },
     { keys: ['M'], text: 'keys.mute' },
     { keys: ['Ctrl+A'], text: 'selection.keySelectAll' },
