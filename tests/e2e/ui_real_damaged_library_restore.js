@@ -13,9 +13,9 @@ const dialog = await shell('cat "$XDG_CONFIG_HOME/dialog.log"')
 assert(dialog.includes('seen The library is damaged'), `the dialog: ${dialog}`)
 assert(/button \d+x\d+/.test(dialog) && dialog.includes('answered'), `the click: ${dialog}`)
 
-const expected = Number(await shell(`sqlite3 ${data}/tessel.db 'SELECT count(*) FROM videos'`))
+const expected = Number(await shell(`sqlite3 -cmd ".timeout 5000" ${data}/tessel.db 'SELECT count(*) FROM videos'`))
 assert(expected === 400, `the restored file holds ${expected} clips`)
-const ratings = Number(await shell(`sqlite3 ${data}/tessel.db 'SELECT sum(quality_score) FROM videos'`))
+const ratings = Number(await shell(`sqlite3 -cmd ".timeout 5000" ${data}/tessel.db 'SELECT sum(quality_score) FROM videos'`))
 const listed = await waitFor(async () => {
   const list = await call('AppService', 'GetVideoList')
   return list?.length === expected && list

@@ -25,11 +25,11 @@ async function keptShare(name, element) {
     name, `${Math.round(box.width) - 8}x${Math.round(box.height) - 4}+${Math.round(box.left) + 4}+${Math.round(box.top) + 2}`, colour))
 }
 const playable = () => shell(
-  'sqlite3 "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" ' +
+  'sqlite3 -cmd ".timeout 5000" "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" ' +
     "\"SELECT group_concat(file_path || '=' || can_play, ' ') FROM (SELECT file_path, can_play FROM videos ORDER BY file_path)\"")
 
 await waitFor(async () => (await call('AppService', 'GetVideoList'))?.length === 2, 20000)
-const firstFound = await shell('sqlite3 "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" "SELECT file_path FROM videos ORDER BY id LIMIT 1"')
+const firstFound = await shell('sqlite3 -cmd ".timeout 5000" "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" "SELECT file_path FROM videos ORDER BY id LIMIT 1"')
 await realClick('.control-playlist')
 await waitFor('.duplicates-button')
 await realClick('.duplicates-button')

@@ -19,7 +19,7 @@ async function shell(script, ...args) {
   return result.stdout.trim()
 }
 const ratings = () => shell(
-  'sqlite3 "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" ' +
+  'sqlite3 -cmd ".timeout 5000" "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" ' +
     "\"SELECT group_concat(title || '=' || quality_score, ' ') FROM (SELECT title, quality_score FROM videos ORDER BY title)\"")
 // The share of an element's pixels, as X shows the window, near a colour.
 async function colourShare(name, element, colour) {

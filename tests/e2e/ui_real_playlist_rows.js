@@ -13,7 +13,7 @@ const titleOf = (row) => (row.querySelector('.picture-title') ?? row).textConten
 
 async function library() {
   const query = 'SELECT id, title, file_path, duration FROM videos WHERE can_play = 1 ORDER BY created_at, id'
-  const argv = ['bash', '-c', 'sqlite3 -json "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" "$0"', query]
+  const argv = ['bash', '-c', 'sqlite3 -cmd ".timeout 5000" -json "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" "$0"', query]
   const result = await call('TesselTest', 'Command', argv)
   if (result.status !== 0) throw new Error(`sqlite3: ${result.stderr}`)
   return JSON.parse(result.stdout || '[]')
