@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -55,6 +56,18 @@ bool readTables(sqlite3* db, std::vector<std::string>& tables, bool& hasClipPath
     return rc == SQLITE_DONE;
 }
 
+// The tables this program keeps beside the five. A file that holds one of
+// them is a library of ours still waiting for its five tables (written by an
+// a test or by hand), not another program's file.
+bool isTableOfOurs(const std::string& name) {
+    static const char* const kTablesBesideTheFive[] = {
+        "clip_fingerprints", "plays",       "play_memory",         "trashed_clips",
+        "trash_moves",       "saved_views", "clip_content_hashes", "bulk_edit_values"};
+    for (const char* table : kTablesBesideTheFive)
+        if (name == table) return true;
+    return false;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -93,7 +106,8 @@ LibraryCondition checkLibraryFile(const std::string& path) {
     LibraryCondition condition;
     if (!readTables(db, tables, hasClipPaths, error)) {
         if (!locked()) condition = found(Kind::Unusable, error);
-    } else if (!tables.empty() && !hasClipPaths) {
+    } else if (!tables.empty() && !hasClipPaths &&
+               std::none_of(tables.begin(), tables.end(), isTableOfOurs)) {
         condition = found(Kind::Foreign, joined(tables));
     } else if (const std::string check = quickCheck(db); check != "ok" && !locked()) {
         condition = found(Kind::Damaged, check);

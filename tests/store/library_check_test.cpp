@@ -62,6 +62,12 @@ TEST(LibraryCheck, EachFileIsMetWithWhatItIsAndLeftAsItWas) {
              ASSERT_FALSE(library.exec(tableStatements().front().sql));
          },
          Kind::Usable, ""},
+        {"only a table beside the five, the five still to be made",
+         [](const std::string& p) {
+             Library library(p);
+             ASSERT_FALSE(library.exec("CREATE TABLE saved_views (id INTEGER PRIMARY KEY, name TEXT)"));
+         },
+         Kind::Usable, ""},
         {"cut to half its length",
          [](const std::string& p) {
              makeLibrary(p, 400);
