@@ -788,11 +788,29 @@ describe('shortcut keys', () => {
         expect(currentId()).toBe(expected);
     });
 
-    it('without a current clip, next, previous and ratings change nothing', async () => {
+    it('without a current clip, previous and ratings change nothing', async () => {
         await start({ list: [clip(1), clip(2)] });
-        for (const key of ['n', 'p', 'PageDown', '4']) await press({ key });
+        for (const key of ['p', 'PageUp', '4']) await press({ key });
         expect(currentId()).toBeNull();
         expect(ratingsStored()).toEqual([]);
+    });
+
+    it.each([
+        ['Space', { key: ' ', code: 'Space' }],
+        ['N', { key: 'n', code: 'KeyN' }],
+        ['Page Down', { key: 'PageDown' }],
+    ])('without a current clip, %s starts the first clip of the play list', async (_name, key) => {
+        await start({ list: [clip(3), clip(1), clip(2)] });
+        await press(key);
+        expect(currentId()).toBe(3);
+    });
+
+    it('with a clip playing, Space is left to the player', async () => {
+        await startWithCurrent();
+        const before = currentId();
+        const event = await press({ key: ' ', code: 'Space' });
+        expect(event.defaultPrevented).toBe(false);
+        expect(currentId()).toBe(before);
     });
 
     it('a rating key is a click on that star: the stars follow, the same star again does nothing, a toast shows', async () => {
