@@ -45,7 +45,7 @@ describe('catalogue', () => {
             'views',
             'duplicates',
         ]);
-        expect(reference).toHaveLength(212);
+        expect(reference).toHaveLength(215);
     });
 
     it.each(supportedLanguages)('%s has the keys of zh-CN in the same order, with the same placeholders', (code) => {
