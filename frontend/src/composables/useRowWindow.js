@@ -110,7 +110,7 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
             const top = listPaddingTop() + rowHeights.offsetOf(index);
             const bottom = top + rowHeights.heightOf(index);
             if (top < list.scrollTop) list.scrollTop = Math.max(0, top - listPaddingTop());
-            else if (bottom > list.scrollTop + seenHeight()) list.scrollTop = bottom - seenHeight();
+            else if (bottom > list.scrollTop + seenHeight()) list.scrollTop = Math.ceil(bottom - seenHeight());
             scrollTop.value = list.scrollTop;
             await nextTick();
             if (!measureRows()) break;
