@@ -84,7 +84,7 @@ const panelStub = vi.hoisted(() => async (name, props, exposed = {}) => {
 });
 const chosenViews = vi.hoisted(() => []);
 vi.mock('./components/Playlist.vue', () =>
-    panelStub('Playlist', ['videos', 'currentVideo', 'playMode', 'selectedIds'], {
+    panelStub('Playlist', ['videos', 'currentVideo', 'playMode', 'selectedIds', 'focusList'], {
         chooseView: (view) => chosenViews.push(view.name),
         refreshList: () => {},
     }),
@@ -803,6 +803,30 @@ describe('shortcut keys', () => {
         await start({ list: [clip(3), clip(1), clip(2)] });
         await press(key);
         expect(currentId()).toBe(3);
+    });
+
+    it('L opens the playlist to have its list focused; the bar\'s button does not', async () => {
+        await startWithCurrent();
+        await press({ key: 'l', code: 'KeyL' });
+        expect(playlist().props('focusList')).toBe(true);
+        playlist().vm.$emit('close');
+        await flushPromises();
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        expect(playlist().props('focusList')).toBe(false);
+    });
+
+    it('the keys the focused list uses are not the page\'s', async () => {
+        await startWithCurrent();
+        await press({ key: 'l', code: 'KeyL' });
+        const list = document.createElement('div');
+        list.className = 'playlist-items';
+        list.tabIndex = 0;
+        document.body.append(list);
+        for (const key of ['ArrowDown', 'PageDown', 'n', '4']) await press({ key }, list);
+        expect(currentId()).toBe(2);
+        expect(ratingsStored()).toEqual([]);
+        expect(fakePlayer.calls).not.toContain('volume -1');
     });
 
     it('with a clip playing, Space is left to the player', async () => {
