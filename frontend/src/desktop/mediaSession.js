@@ -66,6 +66,8 @@ export function playbackReport({ player, currentVideo, videoList, bossScreen }) 
         duration: duration > 0 ? duration : null,
         volume,
         rate: rate > 0 ? rate : 1,
+        // With no clip chosen, Play starts the list's first.
+        canPlay: Boolean(currentVideo) || (videoList?.length ?? 0) > 0,
         canNext: !nextDisabled,
         canPrevious: !prevDisabled,
         boss: Boolean(bossScreen),

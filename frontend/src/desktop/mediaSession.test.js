@@ -176,6 +176,7 @@ describe('playback reports', () => {
             duration: 10,
             volume: 0,
             rate: 1,
+            canPlay: true,
             canNext: false,
             canPrevious: true,
             boss: false,
@@ -187,9 +188,15 @@ describe('playback reports', () => {
             clip: null,
             playing: false,
             duration: null,
+            canPlay: false,
             canNext: false,
             canPrevious: false,
             boss: true,
+        });
+        // No clip chosen: Play starts the list's first.
+        expect(playbackReport({ player: null, currentVideo: null, videoList: list, bossScreen: false })).toMatchObject({
+            clip: null,
+            canPlay: true,
         });
         // A clip filtered out of the list: neither step, as on the bar.
         expect(playbackReport({ player, currentVideo: clip(9), videoList: list, bossScreen: false })).toMatchObject({
