@@ -822,11 +822,15 @@ describe('shortcut keys', () => {
         const list = document.createElement('div');
         list.className = 'playlist-items';
         list.tabIndex = 0;
+        list.toggleAttribute('data-keys', true);
         document.body.append(list);
         for (const key of ['ArrowDown', 'PageDown', 'n', '4']) await press({ key }, list);
         expect(currentId()).toBe(2);
         expect(ratingsStored()).toEqual([]);
         expect(fakePlayer.calls).not.toContain('volume -1');
+        // L, the panel's own key, still closes it.
+        await press({ key: 'l', code: 'KeyL' }, list);
+        expect(playlist().exists()).toBe(false);
     });
 
     it('with a clip playing, Space is left to the player', async () => {

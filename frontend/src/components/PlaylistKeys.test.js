@@ -131,3 +131,17 @@ it('a list opened by a click does not take the focus', async () => {
     await mountPanel('titles', { focusList: false });
     expect(document.activeElement).not.toBe(list());
 });
+
+it('after a click in the list, its keys are the page\'s again until it is focused by the keyboard', async () => {
+    await mountPanel('titles');
+    list().dispatchEvent(new Event('pointerdown', { bubbles: true }));
+    await key('ArrowDown');
+    expect(focusRow()?.dataset.index).toBe('0');
+    expect(list().hasAttribute('data-keys')).toBe(false);
+    expect(list().classList.contains('ring-shown')).toBe(false);
+    list().blur();
+    list().focus();
+    await key('ArrowDown');
+    expect(focusRow()?.dataset.index).toBe('1');
+    expect(list().hasAttribute('data-keys')).toBe(true);
+});

@@ -1,9 +1,11 @@
 // The playlist's list by keyboard (playlist/listKeys.js): the focus row, kept
 // by its clip so that a new order or filter keeps it, scrolled into view and
 // drawn as it moves; Enter plays it, type-ahead jumps by title, Shift and
-// Ctrl mark rows through the same events as Shift/Ctrl+click. The ring
-// shows while the list has the focus by the keyboard, not after a click.
-import { ref } from 'vue';
+// Ctrl mark rows through the same events as Shift/Ctrl+click. The list has
+// these keys while it has the focus by the keyboard (Tab, or opened by its
+// key), and shows its ring then; a click in it gives the page its keys back,
+// so that a person with the pointer keeps every shortcut key.
+import { ref, watch } from 'vue';
 import { TYPE_AHEAD_PAUSE_MS, listKeyOf, movedFocus, rangeClicksForMove, typeAhead } from '../playlist/listKeys.js';
 
 // items(): the shown list, plain; currentIndex(): the current clip's row or -1;
@@ -15,6 +17,9 @@ export function usePlaylistKeys({ listRef, items, currentIndex, rows, anyMarked,
     let typed = null;
     let typingTimer = null;
     let pointerPressed = false;
+
+    // The page's own keys, which hear a key first, read it on the list.
+    watch(ringShown, (shown) => listRef.value?.toggleAttribute('data-keys', shown));
 
     function focusIndex() {
         const id = focusedId.value;
@@ -66,11 +71,10 @@ export function usePlaylistKeys({ listRef, items, currentIndex, rows, anyMarked,
     }
 
     function onListKeyDown(event) {
-        const intent = listKeyOf(event, typing());
+        const intent = ringShown.value ? listKeyOf(event, typing()) : null;
         if (!intent) return;
         event.preventDefault();
         event.stopPropagation();
-        ringShown.value = true;
         const record = items()[focusIndex()];
         if (intent.kind === 'move') move(intent.key, intent.mark, intent.alone);
         else if (intent.kind === 'type') typeText(intent.text);
@@ -84,8 +88,10 @@ export function usePlaylistKeys({ listRef, items, currentIndex, rows, anyMarked,
         if (event.data) typeText(event.data);
     }
 
+    // A press that focuses the list is followed by its focus event.
     function onListPointerDown() {
-        pointerPressed = true;
+        pointerPressed = document.activeElement !== listRef.value;
+        ringShown.value = false;
     }
 
     // The list taken by the keyboard shows its focus row: the one it had,

@@ -41,10 +41,10 @@ export function sliderTakesArrows(event) {
     return Boolean(slider) && isDrawn(slider);
 }
 
-// The playlist's list has the focus and uses the key itself (its focus row,
-// type-ahead): the page's own keys leave it alone.
+// The playlist's list has the focus by the keyboard and uses the key itself
+// (its focus row, type-ahead): the page's own keys leave it alone.
 export function listTakesKey(event) {
-    const list = event.target instanceof Element ? event.target.closest('.playlist-items') : null;
+    const list = event.target instanceof Element ? event.target.closest('.playlist-items[data-keys]') : null;
     return Boolean(list) && listKeyOf(event, list.hasAttribute('data-typing')) !== null;
 }
 

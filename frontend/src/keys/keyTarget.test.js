@@ -87,13 +87,14 @@ describe('which arrow keys the stars keep', () => {
 
 describe('the keys the playlist\'s focused list keeps from the page', () => {
     const inList = (typing = false) =>
-        page(`<div class="playlist-items" tabindex="0" ${typing ? 'data-typing' : ''}><div id="target"></div></div>`);
+        page(`<div class="playlist-items" tabindex="0" data-keys ${typing ? 'data-typing' : ''}><div id="target"></div></div>`);
     it.each([
         ['Down, else the volume', { key: 'ArrowDown' }, true],
         ['Shift+Up', { key: 'ArrowUp', shiftKey: true }, true],
         ['Page Down, else the next clip', { key: 'PageDown' }, true],
         ['Enter', { key: 'Enter' }, true],
-        ['a letter, else a shortcut key', { key: 'l' }, true],
+        ['a letter, else a shortcut key', { key: 'c' }, true],
+        ['L first: the panel\'s own key', { key: 'l' }, false],
         ['a digit, else a rating', { key: '4' }, true],
         ['Space with nothing typed: the player\'s', { key: ' ' }, false],
         ['Left: the player\'s seek', { key: 'ArrowLeft' }, false],
@@ -103,6 +104,12 @@ describe('the keys the playlist\'s focused list keeps from the page', () => {
         const target = inList();
         expect(listTakesKey({ ...init, target })).toBe(kept);
         expect(listTakesKey({ ...init, target: page('<div id="target"></div>') })).toBe(false);
+    });
+
+    it('a list focused by a click leaves every key to the page', () => {
+        const target = page('<div class="playlist-items" tabindex="0"><div id="target"></div></div>');
+        expect(listTakesKey({ key: 'ArrowDown', target })).toBe(false);
+        expect(listTakesKey({ key: 'l', target })).toBe(false);
     });
 
     it('Space while a title is being typed', () => {

@@ -3,7 +3,9 @@
 // type-ahead that jumps to the next title starting with what was typed.
 // Shift with a key marks rows as Shift+click does; Ctrl moves the focus
 // alone, and Ctrl+Space or Ctrl+Enter marks or unmarks the focus row as
-// Ctrl+click does. Plain functions of the key and the list's state.
+// Ctrl+click does. L, the panel's own key, closes it as the first key
+// typed; within a typed title it is a letter. Plain functions of the key
+// and the list's state.
 
 // Typing after a pause this long starts a new prefix.
 export const TYPE_AHEAD_PAUSE_MS = 1000;
@@ -36,6 +38,7 @@ export function listKeyOf(event, typing = false) {
         return typing ? { kind: 'type', text: ' ' } : null;
     }
     if (ctrl) return null;
+    if (!typing && (event.key === 'l' || event.key === 'L')) return null;
     const text = typedText(event.key);
     return text === null ? null : { kind: 'type', text };
 }

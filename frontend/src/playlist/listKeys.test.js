@@ -38,7 +38,8 @@ describe('what a key in the list asks for', () => {
         ['Shift+Enter as Shift+click', { key: 'Enter', shiftKey: true }, { kind: 'mark', how: 'range' }],
         ['Ctrl+Enter as Ctrl+click', { key: 'Enter', ctrlKey: true }, { kind: 'mark', how: 'toggle' }],
         ['Ctrl+Space as Ctrl+click', { key: ' ', ctrlKey: true }, { kind: 'mark', how: 'toggle' }],
-        ['a letter', { key: 'l' }, { kind: 'type', text: 'l' }],
+        ['a letter', { key: 'k' }, { kind: 'type', text: 'k' }],
+        ['L first is the panel\'s own key, which closes it', { key: 'l' }, null],
         ['a capital', { key: 'B', shiftKey: true }, { kind: 'type', text: 'B' }],
         ['a digit', { key: '4' }, { kind: 'type', text: '4' }],
         ['a CJK character', { key: '東' }, { kind: 'type', text: '東' }],
@@ -54,8 +55,8 @@ describe('what a key in the list asks for', () => {
         expect(listKeyOf(event, false)).toEqual(intent);
     });
 
-    it('Space goes on with a title being typed', () => {
-        expect(listKeyOf({ key: ' ' }, true)).toEqual({ kind: 'type', text: ' ' });
+    it.each([' ', 'l', 'L'])('"%s" goes on with a title being typed', (key) => {
+        expect(listKeyOf({ key }, true)).toEqual({ kind: 'type', text: key });
     });
 });
 
@@ -128,6 +129,7 @@ describe('Shift and Ctrl with the keys mark rows as Shift/Ctrl+click do', () => 
             select: selection.clickRow,
         });
         listKeys.followPointer(rows[start]);
+        listKeys.listEvents.focus();
         for (const key of keys) listKeys.listEvents.keydown({ ...key, preventDefault() {}, stopPropagation() {} });
         const marked = rows.flatMap((row, index) => (selection.isSelected(row.id) ? [index] : []));
         return { marked, focus: rows.findIndex((row) => row.id === listKeys.focusedId.value) };
