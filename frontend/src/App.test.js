@@ -805,7 +805,7 @@ describe('shortcut keys', () => {
         expect(currentId()).toBe(3);
     });
 
-    it('L opens the playlist to have its list focused; the bar\'s button does not', async () => {
+    it("L opens the playlist to have its list focused; the bar's button does not", async () => {
         await startWithCurrent();
         await press({ key: 'l', code: 'KeyL' });
         expect(playlist().props('focusList')).toBe(true);
@@ -816,7 +816,7 @@ describe('shortcut keys', () => {
         expect(playlist().props('focusList')).toBe(false);
     });
 
-    it('the keys the focused list uses are not the page\'s', async () => {
+    it("the keys the focused list uses are not the page's", async () => {
         await startWithCurrent();
         await press({ key: 'l', code: 'KeyL' });
         const list = document.createElement('div');

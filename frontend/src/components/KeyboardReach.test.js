@@ -37,7 +37,7 @@ afterEach(() => {
 const press = (element, key) =>
     element.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
 
-it('the playlist header\'s icon buttons carry their names', async () => {
+it("the playlist header's icon buttons carry their names", async () => {
     await mountIt(PlaylistHeader, { playMode: 'sequential' });
     const names = wrapper.findAll('button').map((button) => button.attributes('aria-label'));
     expect(names).toEqual(['Category Filter', 'Sequential', 'Shuffle', 'Close']);

@@ -29,7 +29,12 @@ const ROW_HEIGHTS = { 'picture-row': 70, 'playlist-item': 38 };
 const library = (count) =>
     Array.from({ length: count }, (_, index) => {
         const id = index + 1;
-        return new Video({ id, title: `clip ${String(id).padStart(2, '0')}`, file_path: `c${id}.mp4`, url: `http://x/${id}` });
+        return new Video({
+            id,
+            title: `clip ${String(id).padStart(2, '0')}`,
+            file_path: `c${id}.mp4`,
+            url: `http://x/${id}`,
+        });
     });
 
 let wrapper;
@@ -132,7 +137,7 @@ it('a list opened by a click does not take the focus', async () => {
     expect(document.activeElement).not.toBe(list());
 });
 
-it('after a click in the list, its keys are the page\'s again until it is focused by the keyboard', async () => {
+it("after a click in the list, its keys are the page's again until it is focused by the keyboard", async () => {
     await mountPanel('titles');
     list().dispatchEvent(new Event('pointerdown', { bubbles: true }));
     await key('ArrowDown');

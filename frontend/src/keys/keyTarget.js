@@ -48,7 +48,8 @@ export function listTakesKey(event) {
     return Boolean(list) && listKeyOf(event, list.hasAttribute('data-typing')) !== null;
 }
 
-const CONTROLS = 'button, a[href], select, summary, [role="button"], [role="checkbox"], [role="radio"], [role="switch"], [role="tab"], [role="slider"], [role="option"], [role="menuitem"]';
+const CONTROLS =
+    'button, a[href], select, summary, [role="button"], [role="checkbox"], [role="radio"], [role="switch"], [role="tab"], [role="slider"], [role="option"], [role="menuitem"]';
 
 // Space or Enter on a focused control presses it, whatever the page's keys say.
 export function pressesControl(event) {

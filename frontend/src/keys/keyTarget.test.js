@@ -85,21 +85,23 @@ describe('which arrow keys the stars keep', () => {
     });
 });
 
-describe('the keys the playlist\'s focused list keeps from the page', () => {
+describe("the keys the playlist's focused list keeps from the page", () => {
     const inList = (typing = false) =>
-        page(`<div class="playlist-items" tabindex="0" data-keys ${typing ? 'data-typing' : ''}><div id="target"></div></div>`);
+        page(
+            `<div class="playlist-items" tabindex="0" data-keys ${typing ? 'data-typing' : ''}><div id="target"></div></div>`,
+        );
     it.each([
         ['Down, else the volume', { key: 'ArrowDown' }, true],
         ['Shift+Up', { key: 'ArrowUp', shiftKey: true }, true],
         ['Page Down, else the next clip', { key: 'PageDown' }, true],
         ['Enter', { key: 'Enter' }, true],
         ['a letter, else a shortcut key', { key: 'c' }, true],
-        ['L first: the panel\'s own key', { key: 'l' }, false],
+        ["L first: the panel's own key", { key: 'l' }, false],
         ['a digit, else a rating', { key: '4' }, true],
-        ['Space with nothing typed: the player\'s', { key: ' ' }, false],
-        ['Left: the player\'s seek', { key: 'ArrowLeft' }, false],
-        ['Delete: the page\'s', { key: 'Delete' }, false],
-        ['Ctrl+A: the page\'s', { key: 'a', ctrlKey: true }, false],
+        ["Space with nothing typed: the player's", { key: ' ' }, false],
+        ["Left: the player's seek", { key: 'ArrowLeft' }, false],
+        ["Delete: the page's", { key: 'Delete' }, false],
+        ["Ctrl+A: the page's", { key: 'a', ctrlKey: true }, false],
     ])('%s', (_name, init, kept) => {
         const target = inList();
         expect(listTakesKey({ ...init, target })).toBe(kept);

@@ -68,7 +68,10 @@ export function movedFocus(key, from, count, pageRows = 1) {
 
 // Titles compare folded: the same in either case, and full-width Latin
 // letters from an input method as the plain ones.
-const fold = (text) => String(text ?? '').normalize('NFKC').toLocaleLowerCase();
+const fold = (text) =>
+    String(text ?? '')
+        .normalize('NFKC')
+        .toLocaleLowerCase();
 
 // The first row from `start` on, going round the end, whose title starts
 // with `prefix`; -1 when none does.

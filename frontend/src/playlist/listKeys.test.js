@@ -32,14 +32,18 @@ describe('the focus row moves', () => {
 describe('what a key in the list asks for', () => {
     it.each([
         ['Down', { key: 'ArrowDown' }, { kind: 'move', key: 'ArrowDown', mark: null, alone: false }],
-        ['Shift+Down', { key: 'ArrowDown', shiftKey: true }, { kind: 'move', key: 'ArrowDown', mark: 'range', alone: false }],
+        [
+            'Shift+Down',
+            { key: 'ArrowDown', shiftKey: true },
+            { kind: 'move', key: 'ArrowDown', mark: 'range', alone: false },
+        ],
         ['Ctrl+End moves alone', { key: 'End', ctrlKey: true }, { kind: 'move', key: 'End', mark: null, alone: true }],
         ['Enter plays', { key: 'Enter' }, { kind: 'play' }],
         ['Shift+Enter as Shift+click', { key: 'Enter', shiftKey: true }, { kind: 'mark', how: 'range' }],
         ['Ctrl+Enter as Ctrl+click', { key: 'Enter', ctrlKey: true }, { kind: 'mark', how: 'toggle' }],
         ['Ctrl+Space as Ctrl+click', { key: ' ', ctrlKey: true }, { kind: 'mark', how: 'toggle' }],
         ['a letter', { key: 'k' }, { kind: 'type', text: 'k' }],
-        ['L first is the panel\'s own key, which closes it', { key: 'l' }, null],
+        ["L first is the panel's own key, which closes it", { key: 'l' }, null],
         ['a capital', { key: 'B', shiftKey: true }, { kind: 'type', text: 'B' }],
         ['a digit', { key: '4' }, { kind: 'type', text: '4' }],
         ['a CJK character', { key: '東' }, { kind: 'type', text: '東' }],
@@ -78,7 +82,14 @@ describe('type-ahead', () => {
         let typed = null;
         let focus = from;
         return pieces.map(([text, now]) => {
-            const answer = typeAhead({ titleOf: (i) => titles[i], count: titles.length, from: focus, typed, text, now });
+            const answer = typeAhead({
+                titleOf: (i) => titles[i],
+                count: titles.length,
+                from: focus,
+                typed,
+                text,
+                now,
+            });
             typed = answer.typed;
             if (answer.index >= 0) focus = answer.index;
             return focus;
@@ -90,20 +101,94 @@ describe('type-ahead', () => {
         ['in either case', -1, [['A', 0]], [0]],
         ['to the next one after the focus row', 0, [['a', 0]], [1]],
         ['round the end', 3, [['a', 0]], [0]],
-        ['more letters narrow the same title', -1, [['b', 0], ['l', 100]], [2, 3]],
-        ['the focus row stays while it still matches', 2, [['b', 0], ['a', 100]], [3, 2]],
-        ['the same letter again steps through its titles', -1, [['b', 0], ['b', 100], ['b', 200], ['b', 300]], [2, 3, 8, 2]],
-        ['after a pause "l" is a prefix of its own, which no title has', -1, [['b', 0], ['l', 100 + TYPE_AHEAD_PAUSE_MS + 1]], [2, 2]],
-        ['after a pause the prefix is the new letter alone', -1, [['b', 0], ['a', 2 * TYPE_AHEAD_PAUSE_MS]], [2, 0]],
-        ['a space within a title', -1, [['b', 0], [' ', 100]], [2, 8]],
+        [
+            'more letters narrow the same title',
+            -1,
+            [
+                ['b', 0],
+                ['l', 100],
+            ],
+            [2, 3],
+        ],
+        [
+            'the focus row stays while it still matches',
+            2,
+            [
+                ['b', 0],
+                ['a', 100],
+            ],
+            [3, 2],
+        ],
+        [
+            'the same letter again steps through its titles',
+            -1,
+            [
+                ['b', 0],
+                ['b', 100],
+                ['b', 200],
+                ['b', 300],
+            ],
+            [2, 3, 8, 2],
+        ],
+        [
+            'after a pause "l" is a prefix of its own, which no title has',
+            -1,
+            [
+                ['b', 0],
+                ['l', 100 + TYPE_AHEAD_PAUSE_MS + 1],
+            ],
+            [2, 2],
+        ],
+        [
+            'after a pause the prefix is the new letter alone',
+            -1,
+            [
+                ['b', 0],
+                ['a', 2 * TYPE_AHEAD_PAUSE_MS],
+            ],
+            [2, 0],
+        ],
+        [
+            'a space within a title',
+            -1,
+            [
+                ['b', 0],
+                [' ', 100],
+            ],
+            [2, 8],
+        ],
         ['no title matches: the focus stays', 1, [['z', 0]], [1]],
         ['a CJK character', -1, [['東', 0]], [4]],
-        ['CJK characters typed one by one', -1, [['東', 0], ['北', 100]], [4, 5]],
+        [
+            'CJK characters typed one by one',
+            -1,
+            [
+                ['東', 0],
+                ['北', 100],
+            ],
+            [4, 5],
+        ],
         ['CJK text composed at once', -1, [['東北', 0]], [5]],
-        ['the same CJK character again steps on', -1, [['東', 0], ['東', 100]], [4, 5]],
+        [
+            'the same CJK character again steps on',
+            -1,
+            [
+                ['東', 0],
+                ['東', 100],
+            ],
+            [4, 5],
+        ],
         ['another CJK title', 4, [['大', 0]], [6]],
         ['full-width Latin letters as plain ones', -1, [['c', 0]], [7]],
-        ['plain letters find a full-width title and back', -1, [['ｃ', 0], ['h', 100]], [7, 7]],
+        [
+            'plain letters find a full-width title and back',
+            -1,
+            [
+                ['ｃ', 0],
+                ['h', 100],
+            ],
+            [7, 7],
+        ],
     ])('%s', (_name, from, pieces, focused) => {
         expect(typeAll(from, pieces)).toEqual(focused);
     });
@@ -150,8 +235,20 @@ describe('Shift and Ctrl with the keys mark rows as Shift/Ctrl+click do', () => 
         ['Ctrl moves the focus alone; Ctrl+Space marks there', 1, [ctrlDown, ctrlDown, ctrlSpace], [3], 3],
         ['Ctrl+Space twice unmarks', 1, [ctrlSpace, ctrlSpace], [], 1],
         ['two rows marked apart with Ctrl', 1, [ctrlSpace, ctrlDown, ctrlDown, ctrlSpace], [1, 3], 3],
-        ['Shift+Down after a Ctrl mark goes on from that mark', 1, [ctrlSpace, ctrlDown, ctrlDown, shiftDown], [1, 2, 3, 4], 4],
-        ['Shift+Enter marks from the last mark to the focus row', 1, [ctrlSpace, down, down, { key: 'Enter', shiftKey: true }], [1, 2, 3], 3],
+        [
+            'Shift+Down after a Ctrl mark goes on from that mark',
+            1,
+            [ctrlSpace, ctrlDown, ctrlDown, shiftDown],
+            [1, 2, 3, 4],
+            4,
+        ],
+        [
+            'Shift+Enter marks from the last mark to the focus row',
+            1,
+            [ctrlSpace, down, down, { key: 'Enter', shiftKey: true }],
+            [1, 2, 3],
+            3,
+        ],
     ])('%s', (_name, start, keys, marked, focus) => {
         expect(press(start, keys)).toEqual({ marked, focus });
     });
