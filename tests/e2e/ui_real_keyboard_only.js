@@ -7,7 +7,8 @@
 // reads it), Shift+Down twice marks three rows and brings the action bar,
 // Tab walks the controls with the ring seen on them, Enter on the focused
 // settings button opens its dialog, Tab to the dialog's close button and
-// Enter close it, and the focus is back on the settings button.
+// Enter close it, and the focus is back on the settings button; the same
+// for the about dialog.
 const video = () => document.querySelector('#player video')
 const playingFile = () => decodeURIComponent(video()?.src ?? '').split('/').pop()
 const list = () => document.querySelector('.playlist-items')
@@ -108,21 +109,30 @@ assert(document.activeElement === settingsButton, `Tab never reached the setting
 assert(rings.length === 3, `rings seen on ${rings.length} controls`)
 const ringOnSettings = await seeColour('ring-on-settings', () => boxOf(settingsButton, 4), ring, 0.08)
 
-// Enter opens the settings dialog, which takes the focus.
-await realKey('Return')
-const dialog = await waitFor(() => [...document.querySelectorAll('.el-dialog')].find((element) => element.offsetParent !== null && element.contains(document.activeElement)), 10000)
-const dialogBox = boxOf(dialog)
-// The dialog's even ground over the colourful clip.
-await seeing('settings-open', (l) => l.chroma < 0.1, dialogBox)
-// Tab to its close button, and Enter.
-const close = dialog.querySelector('.el-dialog__headerbtn')
-for (let step = 0; step < 15 && document.activeElement !== close; step++) await realKey('Tab')
-assert(document.activeElement === close, `Tab never reached the dialog's close button: ${document.activeElement?.className}`)
-await realKey('Return')
-await waitFor(() => dialog.offsetParent === null || !dialog.isConnected, 10000)
-await seeing('settings-closed', clipShown, dialogBox)
-await waitFor(() => document.activeElement === settingsButton, 10000).catch(() => {
-  throw new Error(`the focus after closing: ${document.activeElement?.className}`)
-})
-const ringBack = await seeColour('ring-back-on-settings', () => boxOf(settingsButton, 4), ring, 0.08)
-return { ringOnRow, ringAbove, rings, ringOnSettings, ringBack, order }
+// Enter on a focused button opens its dialog, which takes the focus; Tab to
+// the dialog's close button and Enter close it, and the focus is back on the
+// button, its ring seen again.
+async function dialogByKeys(name, opener) {
+  await realKey('Return')
+  const dialog = await waitFor(() => [...document.querySelectorAll('.el-dialog')].find((element) => element.offsetParent !== null && element.contains(document.activeElement)), 10000)
+  const dialogBox = boxOf(dialog)
+  // The dialog's even ground over the colourful clip.
+  await seeing(`${name}-open`, (l) => l.chroma < 0.1, dialogBox)
+  const close = dialog.querySelector('.el-dialog__headerbtn')
+  for (let step = 0; step < 15 && document.activeElement !== close; step++) await realKey('Tab')
+  assert(document.activeElement === close, `${name}: Tab never reached the dialog's close button: ${document.activeElement?.className}`)
+  await realKey('Return')
+  await waitFor(() => dialog.offsetParent === null || !dialog.isConnected, 10000)
+  await seeing(`${name}-closed`, clipShown, dialogBox)
+  await waitFor(() => document.activeElement === opener, 10000).catch(() => {
+    throw new Error(`${name}: the focus after closing: ${document.activeElement?.className}`)
+  })
+  return seeColour(`${name}-ring-back`, () => boxOf(opener, 4), ring, 0.08)
+}
+const ringBack = await dialogByKeys('settings', settingsButton)
+// On to the about button, past the stars.
+const aboutButton = document.querySelector('.control-about')
+for (let step = 0; step < 5 && document.activeElement !== aboutButton; step++) await realKey('Tab')
+assert(document.activeElement === aboutButton, `Tab never reached the about button: ${document.activeElement?.className}`)
+const aboutRingBack = await dialogByKeys('about', aboutButton)
+return { ringOnRow, ringAbove, rings, ringOnSettings, ringBack, aboutRingBack, order }
