@@ -57,8 +57,8 @@ bool readTables(sqlite3* db, std::vector<std::string>& tables, bool& hasClipPath
 }
 
 // The tables this program keeps beside the five. A file that holds one of
-// them is a library of ours still waiting for its five tables (written by an
-// a test or by hand), not another program's file.
+// them is a library of ours still waiting for its five tables (a side table
+// written first, by a test or by hand), not another program's file.
 bool isTableOfOurs(const std::string& name) {
     static const char* const kTablesBesideTheFive[] = {
         "clip_fingerprints", "plays",       "play_memory",         "trashed_clips",

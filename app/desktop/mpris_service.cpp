@@ -143,7 +143,7 @@ std::map<std::string, GVariant*> MprisService::properties(const std::string& int
     values["MaximumRate"] = owned(g_variant_new_double(kMaximumRate));
     values["CanGoNext"] = owned(g_variant_new_boolean(state_.canNext));
     values["CanGoPrevious"] = owned(g_variant_new_boolean(state_.canPrevious));
-    values["CanPlay"] = owned(g_variant_new_boolean(hasClip && !state_.boss));
+    values["CanPlay"] = owned(g_variant_new_boolean(state_.canPlay && !state_.boss));
     values["CanPause"] = owned(g_variant_new_boolean(hasClip));
     values["CanSeek"] = owned(g_variant_new_boolean(lengthMicroseconds(state_).has_value()));
     values["CanControl"] = owned(g_variant_new_boolean(TRUE));

@@ -99,6 +99,7 @@ Result<PlaybackState> parsePlaybackReport(const json& report) {
         state.duration = read.number("duration", 0, kLongest);
     state.volume = read.number("volume", 0, 1);
     state.rate = read.number("rate", 0, 16);
+    state.canPlay = report.contains("canPlay") ? read.boolean("canPlay") : state.clip.has_value();
     state.canNext = read.boolean("canNext");
     state.canPrevious = read.boolean("canPrevious");
     state.boss = read.boolean("boss");

@@ -27,6 +27,7 @@ struct PlaybackState {
     std::optional<double> duration;  // seconds, once the player knows it
     double volume = 1;               // 0 to 1; 0 while muted
     double rate = 1;
+    bool canPlay = false;  // Play plays something: the clip, or with none chosen the play list's first
     bool canNext = false;  // the control bar's next button is enabled
     bool canPrevious = false;
     bool boss = false;          // the boss screen shows
@@ -36,7 +37,8 @@ struct PlaybackState {
 // Reads a report of the page: {"clip": {"id","title","file_path", and
 // optionally "play_count","last_played"} | null,
 // "playing", "position", "duration" (null until known), "volume", "rate",
-// "canNext", "canPrevious", "boss", "inhibitReason"}. A report that does not
+// "canNext", "canPrevious", "boss", "inhibitReason", and optionally
+// "canPlay", else true exactly with a clip}. A report that does not
 // fit fails with a short text and changes nothing.
 Result<PlaybackState> parsePlaybackReport(const nlohmann::json& report);
 

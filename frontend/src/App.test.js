@@ -89,7 +89,7 @@ const panelStub = vi.hoisted(() => async (name, props, exposed = {}) => {
 });
 const chosenViews = vi.hoisted(() => []);
 vi.mock('./components/Playlist.vue', () =>
-    panelStub('Playlist', ['videos', 'currentVideo', 'playMode', 'selectedIds'], {
+    panelStub('Playlist', ['videos', 'currentVideo', 'playMode', 'selectedIds', 'focusList'], {
         chooseView: (view) => chosenViews.push(view.name),
         refreshList: () => {},
     }),
@@ -801,11 +801,57 @@ describe('shortcut keys', () => {
         expect(currentId()).toBe(expected);
     });
 
-    it('without a current clip, next, previous and ratings change nothing', async () => {
+    it('without a current clip, previous and ratings change nothing', async () => {
         await start({ list: [clip(1), clip(2)] });
-        for (const key of ['n', 'p', 'PageDown', '4']) await press({ key });
+        for (const key of ['p', 'PageUp', '4']) await press({ key });
         expect(currentId()).toBeNull();
         expect(ratingsStored()).toEqual([]);
+    });
+
+    it.each([
+        ['Space', { key: ' ', code: 'Space' }],
+        ['N', { key: 'n', code: 'KeyN' }],
+        ['Page Down', { key: 'PageDown' }],
+    ])('without a current clip, %s starts the first clip of the play list', async (_name, key) => {
+        await start({ list: [clip(3), clip(1), clip(2)] });
+        await press(key);
+        expect(currentId()).toBe(3);
+    });
+
+    it("L opens the playlist to have its list focused; the bar's button does not", async () => {
+        await startWithCurrent();
+        await press({ key: 'l', code: 'KeyL' });
+        expect(playlist().props('focusList')).toBe(true);
+        playlist().vm.$emit('close');
+        await flushPromises();
+        bar().vm.$emit('toggle-playlist');
+        await flushPromises();
+        expect(playlist().props('focusList')).toBe(false);
+    });
+
+    it("the keys the focused list uses are not the page's", async () => {
+        await startWithCurrent();
+        await press({ key: 'l', code: 'KeyL' });
+        const list = document.createElement('div');
+        list.className = 'playlist-items';
+        list.tabIndex = 0;
+        list.toggleAttribute('data-keys', true);
+        document.body.append(list);
+        for (const key of ['ArrowDown', 'PageDown', 'n', '4']) await press({ key }, list);
+        expect(currentId()).toBe(2);
+        expect(ratingsStored()).toEqual([]);
+        expect(fakePlayer.calls).not.toContain('volume -1');
+        // L, the panel's own key, still closes it.
+        await press({ key: 'l', code: 'KeyL' }, list);
+        expect(playlist().exists()).toBe(false);
+    });
+
+    it('with a clip playing, Space is left to the player', async () => {
+        await startWithCurrent();
+        const before = currentId();
+        const event = await press({ key: ' ', code: 'Space' });
+        expect(event.defaultPrevented).toBe(false);
+        expect(currentId()).toBe(before);
     });
 
     it('a rating key is a click on that star: the stars follow, the same star again does nothing, a toast shows', async () => {

@@ -3,6 +3,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 namespace tessel {
 namespace {
 
@@ -40,6 +43,25 @@ TEST(PlaybackReport, ReadsEveryField) {
     EXPECT_EQ(lengthMicroseconds(state.value), 3'000'000);
 }
 
+// Play plays the clip, or with none chosen the play list's first, as the page says;
+// a report that does not say it can play exactly with a clip.
+TEST(PlaybackReport, CanPlay) {
+    const std::vector<std::tuple<bool, std::optional<bool>, bool>> cases = {
+        {true, std::nullopt, true},
+        {false, std::nullopt, false},
+        {false, true, true},
+        {true, false, false},
+    };
+    for (const auto& [withClip, said, canPlay] : cases) {
+        json r = report();
+        if (!withClip) r["clip"] = nullptr;
+        if (said) r["canPlay"] = *said;
+        Result<PlaybackState> state = parsePlaybackReport(r);
+        ASSERT_FALSE(state.error) << *state.error;
+        EXPECT_EQ(state.value.canPlay, canPlay) << "clip " << withClip << ", said " << (said ? (*said ? "true" : "false") : "nothing");
+    }
+}
+
 TEST(PlaybackReport, NoClipAndUnknownDuration) {
     json without = report();
     without["clip"] = nullptr;
@@ -57,6 +79,7 @@ TEST(PlaybackReport, RefusesWhatDoesNotFit) {
         {[](json& r) { r = json::array(); }, "playback report must be an object"},
         {[](json& r) { r.erase("playing"); }, "playback report: missing playing"},
         {[](json& r) { r["playing"] = "yes"; }, "playback report: playing must be a boolean"},
+        {[](json& r) { r["canPlay"] = "yes"; }, "playback report: canPlay must be a boolean"},
         {[](json& r) { r["volume"] = 1.5; }, "playback report: volume out of range"},
         {[](json& r) { r["position"] = -1; }, "playback report: position out of range"},
         {[](json& r) { r["duration"] = "long"; }, "playback report: duration must be a number"},

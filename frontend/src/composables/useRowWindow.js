@@ -96,6 +96,41 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
         }
     }
 
+    // The part of the list's box that the action bar over its foot leaves.
+    const seenHeight = () =>
+        listRef.value.clientHeight -
+        (parseFloat(getComputedStyle(listRef.value).getPropertyValue('--tv-selection-bar-height')) || 0);
+
+    // Scrolls the least that shows the row whole (drawn, should it not be),
+    // for a focus row moved by the keyboard.
+    async function bringRowIntoView(index) {
+        for (let pass = 0; pass < 4 && listRef.value && index >= 0; pass += 1) {
+            measureViewport();
+            const list = listRef.value;
+            const top = listPaddingTop() + rowHeights.offsetOf(index);
+            const bottom = top + rowHeights.heightOf(index);
+            if (top < list.scrollTop) list.scrollTop = Math.max(0, top - listPaddingTop());
+            else if (bottom > list.scrollTop + seenHeight()) list.scrollTop = Math.ceil(bottom - seenHeight());
+            scrollTop.value = list.scrollTop;
+            await nextTick();
+            if (!measureRows()) break;
+        }
+    }
+
+    // How many rows a page of the list holds, for Page Up and Page Down.
+    function rowsPerPage() {
+        if (!listRef.value) return 1;
+        return Math.max(1, Math.floor(seenHeight() / rowHeights.unmeasuredHeight) - 1);
+    }
+
+    // The first row whose top is in view.
+    function firstRowInView() {
+        if (!listRef.value || rowHeights.count === 0) return -1;
+        const y = Math.max(0, listRef.value.scrollTop - listPaddingTop());
+        const index = rowHeights.indexAt(y);
+        return rowHeights.offsetOf(index) < y && index + 1 < rowHeights.count ? index + 1 : index;
+    }
+
     // A new list, or rows of another height: lays the list out afresh around
     // the current row. Without a height, rows are taken to be as tall as those
     // seen so far, so that drawing them does not move the rows a second time.
@@ -155,5 +190,15 @@ export function useRowWindow({ listRef, items, rowClass, estimatedRowHeight, cur
         rowsObserver?.disconnect();
     });
 
-    return { visibleRows, spacerAbove, spacerBelow, onListScroll, relayout, relayoutInPlace };
+    return {
+        visibleRows,
+        spacerAbove,
+        spacerBelow,
+        onListScroll,
+        relayout,
+        relayoutInPlace,
+        bringRowIntoView,
+        rowsPerPage,
+        firstRowInView,
+    };
 }

@@ -3,11 +3,12 @@
 // boss screen; the shortcut keys act like the controls they stand for. Held
 // down, a key acts once (the volume, seek and frame keys act on every
 // repeat); under the boss screen, in text fields and while a dialog of the
-// UI library is up no shortcut acts, and a focused slider (the stars) keeps
-// its arrow keys.
+// UI library is up no shortcut acts, a focused slider (the stars) keeps
+// its arrow keys, the playlist's focused list the keys it uses, and a
+// focused button its Space and Enter.
 import { onBeforeUnmount, onMounted } from 'vue';
 import { ratingOf, repeatsWhenHeld, savedViewOf, shortcutFor } from '../keys/shortcutKeys.js';
-import { dialogUp, sliderTakesArrows, takesTyping } from '../keys/keyTarget.js';
+import { dialogUp, listTakesKey, pressesControl, sliderTakesArrows, takesTyping } from '../keys/keyTarget.js';
 
 // actions: action name → what it does; rate(stars) for the rating keys;
 // chooseView(n) for Alt+1..9;
@@ -44,7 +45,7 @@ export function useShortcutKeys({
     function onShortcutKey(event) {
         const action = shortcutFor(event);
         if (!action || takesTyping(event.target) || showBossScreen.value || dialogUp()) return;
-        if (sliderTakesArrows(event)) return;
+        if (sliderTakesArrows(event) || listTakesKey(event) || pressesControl(event)) return;
         if (available[action] && !available[action]()) return;
         event.preventDefault();
         event.stopPropagation();

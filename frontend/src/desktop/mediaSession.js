@@ -2,7 +2,7 @@
 // reports the playback state to the back end whenever it changes, and applies
 // what the desktop asks for (media keys, the panel's player controls) with the
 // control bar's rules: previous and next only when their buttons are enabled,
-// and nothing that would show or start a clip while the boss screen hides it.
+// Play with no clip chosen starts the play list's first clip, and nothing that would show or start a clip while the boss screen hides it.
 import { onBeforeUnmount, toRaw, watch } from 'vue';
 import { ReportPlayback, onMediaControl } from '../api/desktopHooks.js';
 import { translate } from '../i18n/index.js';
@@ -66,6 +66,8 @@ export function playbackReport({ player, currentVideo, videoList, bossScreen }) 
         duration: duration > 0 ? duration : null,
         volume,
         rate: rate > 0 ? rate : 1,
+        // With no clip chosen, Play starts the list's first.
+        canPlay: Boolean(currentVideo) || (videoList?.length ?? 0) > 0,
         canNext: !nextDisabled,
         canPrevious: !prevDisabled,
         boss: Boolean(bossScreen),
@@ -81,6 +83,7 @@ export function useDesktopMediaSession({
     wasPlayingBeforeBoss,
     playNext,
     playPrevious,
+    playFirst = () => {},
 }) {
     let timer = null;
     let inFlight = false;
@@ -146,9 +149,11 @@ export function useDesktopMediaSession({
         if (showBossScreen.value) wasPlayingBeforeBoss.value = false;
     }
 
+    // With no clip chosen, Play starts the play list's first.
     function play() {
-        if (showBossScreen.value || !currentVideo.value) return;
-        playerRef.value?.resumePlayback?.();
+        if (showBossScreen.value) return;
+        if (!currentVideo.value) playFirst();
+        else playerRef.value?.resumePlayback?.();
     }
 
     function seekTo(seconds) {

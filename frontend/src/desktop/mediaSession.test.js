@@ -65,6 +65,7 @@ function host({ current = 1, playing = false, boss = false } = {}) {
         wasPlayingBeforeBoss: ref(boss && true),
         playNext: vi.fn(),
         playPrevious: vi.fn(),
+        playFirst: vi.fn(),
     };
     wrapper = mount(
         defineComponent({
@@ -92,7 +93,7 @@ describe('media controls from the desktop', () => {
     // [what, setup, action, value, expected player calls, next, previous]
     const cases = [
         ['play resumes a paused clip', {}, 'play', undefined, ['resume'], 0, 0],
-        ['play without a clip does nothing', { current: 0 }, 'play', undefined, [], 0, 0],
+        ['play without a clip resumes nothing', { current: 0 }, 'play', undefined, [], 0, 0],
         ['play under the boss screen does nothing', { boss: true }, 'play', undefined, [], 0, 0],
         ['play-pause pauses a playing clip', { playing: true }, 'play-pause', undefined, ['pause'], 0, 0],
         ['play-pause resumes a paused clip', {}, 'play-pause', undefined, ['resume'], 0, 0],
@@ -114,6 +115,19 @@ describe('media controls from the desktop', () => {
         expect(player.calls).toEqual(calls);
         expect(state.playNext).toHaveBeenCalledTimes(next);
         expect(state.playPrevious).toHaveBeenCalledTimes(previous);
+    });
+
+    // [what, setup, action, whether the play list's first clip starts]
+    it.each([
+        ['play without a clip starts the first', { current: 0 }, 'play', true],
+        ['play-pause without a clip starts the first', { current: 0 }, 'play-pause', true],
+        ['play without a clip under the boss screen does not', { current: 0, boss: true }, 'play', false],
+        ['next without a clip does not', { current: 0 }, 'next', false],
+        ['play with a clip resumes it instead', {}, 'play', false],
+    ])('%s', (_what, setup, action, starts) => {
+        host(setup);
+        bridge.control({ action });
+        expect(state.playFirst).toHaveBeenCalledTimes(starts ? 1 : 0);
     });
 
     it('pause under the boss screen keeps the clip paused when the boss screen goes', () => {
@@ -162,6 +176,7 @@ describe('playback reports', () => {
             duration: 10,
             volume: 0,
             rate: 1,
+            canPlay: true,
             canNext: false,
             canPrevious: true,
             boss: false,
@@ -173,9 +188,15 @@ describe('playback reports', () => {
             clip: null,
             playing: false,
             duration: null,
+            canPlay: false,
             canNext: false,
             canPrevious: false,
             boss: true,
+        });
+        // No clip chosen: Play starts the list's first.
+        expect(playbackReport({ player: null, currentVideo: null, videoList: list, bossScreen: false })).toMatchObject({
+            clip: null,
+            canPlay: true,
         });
         // A clip filtered out of the list: neither step, as on the bar.
         expect(playbackReport({ player, currentVideo: clip(9), videoList: list, bossScreen: false })).toMatchObject({

@@ -5,6 +5,8 @@
 // differ in when they move the focus off it), and a closed dialog's overlay
 // stays in the page hidden: neither may keep a key from the page for good.
 
+import { listKeyOf } from '../playlist/listKeys.js';
+
 function hiddenBy(element) {
     return element.hidden || getComputedStyle(element).display === 'none';
 }
@@ -37,4 +39,20 @@ export function sliderTakesArrows(event) {
     if (!event.key.startsWith('Arrow') || !(event.target instanceof Element)) return false;
     const slider = event.target.closest('[role="slider"]');
     return Boolean(slider) && isDrawn(slider);
+}
+
+// The playlist's list has the focus by the keyboard and uses the key itself
+// (its focus row, type-ahead): the page's own keys leave it alone.
+export function listTakesKey(event) {
+    const list = event.target instanceof Element ? event.target.closest('.playlist-items[data-keys]') : null;
+    return Boolean(list) && listKeyOf(event, list.hasAttribute('data-typing')) !== null;
+}
+
+const CONTROLS =
+    'button, a[href], select, summary, [role="button"], [role="checkbox"], [role="radio"], [role="switch"], [role="tab"], [role="slider"], [role="option"], [role="menuitem"]';
+
+// Space or Enter on a focused control presses it, whatever the page's keys say.
+export function pressesControl(event) {
+    if (event.key !== ' ' && event.key !== 'Enter') return false;
+    return event.target instanceof Element && Boolean(event.target.closest(CONTROLS));
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { dialogUp, sliderTakesArrows, takesTyping } from './keyTarget.js';
+import { dialogUp, listTakesKey, pressesControl, sliderTakesArrows, takesTyping } from './keyTarget.js';
 
 afterEach(() => {
     document.body.replaceChildren();
@@ -82,5 +82,51 @@ describe('which arrow keys the stars keep', () => {
 
     it('an arrow elsewhere', () => {
         expect(sliderTakesArrows({ key: 'ArrowUp', target: page('<button id="target"></button>') })).toBe(false);
+    });
+});
+
+describe("the keys the playlist's focused list keeps from the page", () => {
+    const inList = (typing = false) =>
+        page(
+            `<div class="playlist-items" tabindex="0" data-keys ${typing ? 'data-typing' : ''}><div id="target"></div></div>`,
+        );
+    it.each([
+        ['Down, else the volume', { key: 'ArrowDown' }, true],
+        ['Shift+Up', { key: 'ArrowUp', shiftKey: true }, true],
+        ['Page Down, else the next clip', { key: 'PageDown' }, true],
+        ['Enter', { key: 'Enter' }, true],
+        ['a letter, else a shortcut key', { key: 'c' }, true],
+        ["L first: the panel's own key", { key: 'l' }, false],
+        ['a digit, else a rating', { key: '4' }, true],
+        ["Space with nothing typed: the player's", { key: ' ' }, false],
+        ["Left: the player's seek", { key: 'ArrowLeft' }, false],
+        ["Delete: the page's", { key: 'Delete' }, false],
+        ["Ctrl+A: the page's", { key: 'a', ctrlKey: true }, false],
+    ])('%s', (_name, init, kept) => {
+        const target = inList();
+        expect(listTakesKey({ ...init, target })).toBe(kept);
+        expect(listTakesKey({ ...init, target: page('<div id="target"></div>') })).toBe(false);
+    });
+
+    it('a list focused by a click leaves every key to the page', () => {
+        const target = page('<div class="playlist-items" tabindex="0"><div id="target"></div></div>');
+        expect(listTakesKey({ key: 'ArrowDown', target })).toBe(false);
+        expect(listTakesKey({ key: 'l', target })).toBe(false);
+    });
+
+    it('Space while a title is being typed', () => {
+        expect(listTakesKey({ key: ' ', target: inList(true) })).toBe(true);
+    });
+});
+
+describe('Space and Enter on a focused control press it', () => {
+    it.each([
+        ['Space on a button', ' ', '<button id="target"></button>', true],
+        ['Enter on a chip', 'Enter', '<span role="button" tabindex="0" id="target"></span>', true],
+        ['Space inside a button', ' ', '<button><i id="target"></i></button>', true],
+        ['Space on the page', ' ', '<div id="target"></div>', false],
+        ['N on a button', 'n', '<button id="target"></button>', false],
+    ])('%s', (_name, key, html, pressed) => {
+        expect(pressesControl({ key, target: page(html) })).toBe(pressed);
     });
 });

@@ -1,10 +1,12 @@
 // The program's shortcut keys outside text fields: which key press means
-// which action. The player library's own keys (space, Left and Right) are
-// not here and pass untouched; Escape is the root view's boss key and is
+// which action. The player library's own keys (Space, Left and Right) are
+// not here and pass untouched, but for Space with no clip chosen; Escape is the root view's boss key and is
 // handled apart; Ctrl+Q is the window's own and only listed.
 
 // Actions, by the key's name (KeyboardEvent.key).
 const BY_KEY = {
+    // Space is the player's own, but with no clip chosen it starts the first.
+    ' ': 'play-first',
     PageDown: 'next',
     n: 'next',
     N: 'next',
@@ -148,6 +150,7 @@ export const keySheetRows = [
     { keys: ['C'], text: 'keys.category' },
     { keys: ['F'], text: 'keys.fullscreen' },
     { keys: ['Space'], text: 'keys.playPause' },
+    { keys: ['Space', 'N'], text: 'keys.startFirst' },
     { keys: ['←', '→'], text: 'keys.seek' },
     { keys: ['Shift+←', 'Shift+→'], text: 'keys.seekMinute' },
     { keys: [',', '.'], text: 'keys.frameStep' },
@@ -157,11 +160,16 @@ export const keySheetRows = [
     { keys: ['B'], text: 'keys.abLoop' },
     { keys: ['↑', '↓'], text: 'keys.volume' },
     { keys: ['M'], text: 'keys.mute' },
+    { keys: ['↑ ↓', 'Page Up/Down', 'Home/End'], text: 'keys.listMove' },
+    { keys: ['Enter'], text: 'keys.listPlay' },
+    { keys: ['A – Z'], text: 'keys.listTypeAhead' },
+    { keys: ['Shift+↑ ↓', 'Ctrl+Space'], text: 'keys.listMark' },
     { keys: ['Ctrl+A'], text: 'selection.keySelectAll' },
     { keys: ['Ctrl+Shift+A'], text: 'selection.keyClear' },
     { keys: ['Ctrl+Z'], text: 'selection.keyUndo' },
     { keys: ['Delete'], text: 'selection.keyTrash' },
     { keys: ['Alt+1 – 9'], text: 'views.keyChoose' },
+    { keys: ['Tab', 'Shift+Tab'], text: 'keys.focusNext' },
     { keys: ['Esc'], text: 'keys.boss' },
     { keys: ['?', 'F1'], text: 'keys.sheet' },
     { keys: ['Ctrl+Q'], text: 'keys.quit' },
