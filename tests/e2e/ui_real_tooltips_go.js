@@ -43,6 +43,11 @@ const cases = [
   ['.control-category', 'hover', null, () => centre(boxOf('#player')), aboveBar],
 ]
 
+// Late work of the first screen (fonts, the rest of the UI library's styles)
+// redraws the search row once: the looks before are taken after it.
+await document.fonts.ready
+await sleep(1500)
+
 const results = []
 for (const [button, action, tip, away, region] of cases) {
   const name = `${button.slice(1)}-${action.replace(/\W+/g, '-')}`
@@ -53,11 +58,12 @@ for (const [button, action, tip, away, region] of cases) {
   // Borders under the pointer fade: the look before is taken once it holds still.
   let before = await look(`${name}-before-0`)
   let looks = 0
+  let stillLooks = 0
   await waitFor(async () => {
     const again = await look(`${name}-before-${++looks % 2}`)
-    const still = (await differing(before, again, region())) < 40
+    stillLooks = (await differing(before, again, region())) < 40 ? stillLooks + 1 : 0
     before = again
-    return still
+    return stillLooks >= 2
   }, 10000)
   if (action === 'hover') {
     await realHover(button)
