@@ -124,10 +124,12 @@ async function fail(text) {
   } catch {}
   const folder = `${OUT}/failure-${SEED}-${Date.now()}`
   await shell(
-    'mkdir -p "$1" && { [ -z "$2" ] || cp "$2" "$1/window.png"; } && printf "%s\\n" "$3" > "$1/inputs.txt"',
+    'mkdir -p "$1" && { [ -z "$2" ] || cp "$2" "$1/window.png"; } && printf "%s\\n" "$3" > "$1/inputs.txt"' +
+      ' && sqlite3 -readonly "$4" ".backup \'$1/tessel.db\'"',
     folder,
     shot ?? '',
     [`seed ${SEED}`, text, ...inputs.slice(-50)].join('\n'),
+    DB,
   )
   throw new SoakFailure(`${text} (kept in ${folder})`)
 }
