@@ -306,6 +306,22 @@ async function clipOfRow(index) {
   const first = list.atTop ? 0 : expected.findIndex((clip, i) => list.rows.every((row, j) => expected[i + j]?.title === row.title))
   return first < 0 ? null : { clip: expected[first + index], expected }
 }
+// Where a click meets a row: in the part of it that the list shows and
+// nothing covers (a row half under the list's foot or under the action bar
+// over it takes no click there); null when no such part is found.
+function rowPoint(row) {
+  const box = readRows()?.box
+  if (!box) return null
+  const top = Math.max(row.place.top, box.top)
+  const bottom = Math.min(row.place.bottom, box.bottom)
+  const x = row.place.left + 40
+  for (const share of [0.5, 0.25, 0.75, 0.1, 0.9]) {
+    const y = top + (bottom - top) * share
+    const hit = document.elementFromPoint(x, y)?.closest('.playlist-item')
+    if (hit && (hit.querySelector('.picture-title') ?? hit).textContent.trim() === row.title) return [x, y]
+  }
+  return null
+}
 // Marks fall off rows that leave the play list.
 async function keepShownMarks() {
   const expected = expectedPlayList(await readLibrary(), state)
@@ -381,8 +397,9 @@ async function playRow() {
   if (rows.length === 0) return
   const index = below(rows.length)
   const found = await clipOfRow(index)
-  if (!found?.clip) return
-  await clickAt(rows[index].place.left + 40, (rows[index].place.top + rows[index].place.bottom) / 2)
+  const point = rowPoint(rows[index])
+  if (!found?.clip || !point) return
+  await clickAt(...point)
   await choose(found.clip)
 }
 
@@ -431,18 +448,18 @@ async function mark() {
   }
   const index = below(rows.length)
   const found = await clipOfRow(index)
-  if (!found?.clip) return
-  const y = (rows[index].place.top + rows[index].place.bottom) / 2
+  const point = rowPoint(rows[index])
+  if (!found?.clip || !point) return
   const id = found.clip.id
   if (choice < 0.7) {
-    await clickAt(rows[index].place.left + 40, y, 'ctrl')
+    await clickAt(...point, 'ctrl')
     const next = new Set(state.marked)
     if (next.has(id)) next.delete(id)
     else next.add(id)
     state.marked = next
     state.anchor = id
   } else {
-    await clickAt(rows[index].place.left + 40, y, 'shift')
+    await clickAt(...point, 'shift')
     const list = found.expected
     const to = list.findIndex((clip) => clip.id === id)
     const from = state.anchor === null ? -1 : list.findIndex((clip) => clip.id === state.anchor)
