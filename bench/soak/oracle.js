@@ -348,11 +348,16 @@ async function search() {
     state.search = word
     // xdotool types a character the keyboard map lacks through a key it
     // maps for the moment, and may lose it: what arrived is typed again.
+    // Keys sent are queued, not lost: a busy page takes them a while later,
+    // and only then is the text judged.
     const field = document.querySelector('.playlist-panel .search-field input')
+    const arrived = () => waitFor(() => field.value === word, 5000).catch(() => {})
+    if (field) await arrived()
     for (let attempt = 0; field && field.value !== word && attempt < 3; attempt += 1) {
       await key('ctrl+a')
       await key('BackSpace')
       await typeText(word)
+      await arrived()
     }
     if (field && field.value !== word) await fail(`typing ${quote(word)} through X left ${quote(field.value)} in the search field`)
   }
