@@ -92,8 +92,25 @@ function coverAt(element, x, y) {
   const text = top.textContent.trim().slice(0, 40)
   return ` (the click at ${x},${y} met ${top.tagName.toLowerCase()}.${[...top.classList].join('.')}${text ? ` ${JSON.stringify(text)}` : ''} over ${element.className})`
 }
+// As a person does, a click waits for what it aims at to stand still and
+// be wholly drawn: a dialog's button still sliding in would move away
+// between the press and the release, and the click would be no one's.
+async function standingStill(element) {
+  const opaque = () => {
+    for (let node = element; node instanceof Element; node = node.parentElement) if (getComputedStyle(node).opacity !== '1') return false
+    return true
+  }
+  let last = null
+  for (const deadline = Date.now() + 3000; Date.now() < deadline; ) {
+    const box = JSON.stringify(element.getBoundingClientRect())
+    if (box === last && opaque()) return
+    last = box
+    await sleep(120)
+  }
+}
 async function clickOn(selector, how = '') {
   const element = await waitFor(selector, 8000).catch(() => fail(`nothing to click: ${selector} is not shown within 8 s`))
+  await standingStill(element)
   const [x, y] = centreOf(element)
   coverNote = coverAt(element, x, y)
   await clickAt(x, y, how)
