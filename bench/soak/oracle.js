@@ -515,6 +515,9 @@ async function bulkTrash() {
   const listed = await rows()
   const before = new Set(listed.map((row) => row.file_path))
   await clickAndSee('.selection-bar .action-trash', '.el-message-box .el-message-box__btns .el-button--primary', 'ask whether to move the clips to the Trash')
+  // The question names how many clips will move: never more than were marked.
+  const asked = Number((document.querySelector('.el-message-box__message')?.textContent.match(/\d+/) ?? [NaN])[0])
+  if (asked !== state.marked.size) await fail(`the Trash asks to move ${asked} clips, ${state.marked.size} are marked`)
   await clickOn('.el-message-box .el-message-box__btns .el-button--primary')
   const ids = [...state.marked]
   state.marked = new Set()
