@@ -92,8 +92,25 @@ function coverAt(element, x, y) {
   const text = top.textContent.trim().slice(0, 40)
   return ` (the click at ${x},${y} met ${top.tagName.toLowerCase()}.${[...top.classList].join('.')}${text ? ` ${JSON.stringify(text)}` : ''} over ${element.className})`
 }
+// As a person does, a click waits for what it aims at to stand still and
+// be wholly drawn: a dialog's button still sliding in would move away
+// between the press and the release, and the click would be no one's.
+async function standingStill(element) {
+  const opaque = () => {
+    for (let node = element; node instanceof Element; node = node.parentElement) if (getComputedStyle(node).opacity !== '1') return false
+    return true
+  }
+  let last = null
+  for (const deadline = Date.now() + 3000; Date.now() < deadline; ) {
+    const box = JSON.stringify(element.getBoundingClientRect())
+    if (box === last && opaque()) return
+    last = box
+    await sleep(120)
+  }
+}
 async function clickOn(selector, how = '') {
   const element = await waitFor(selector, 8000).catch(() => fail(`nothing to click: ${selector} is not shown within 8 s`))
+  await standingStill(element)
   const [x, y] = centreOf(element)
   coverNote = coverAt(element, x, y)
   await clickAt(x, y, how)
@@ -124,10 +141,12 @@ async function fail(text) {
   } catch {}
   const folder = `${OUT}/failure-${SEED}-${Date.now()}`
   await shell(
-    'mkdir -p "$1" && { [ -z "$2" ] || cp "$2" "$1/window.png"; } && printf "%s\\n" "$3" > "$1/inputs.txt"',
+    'mkdir -p "$1" && { [ -z "$2" ] || cp "$2" "$1/window.png"; } && printf "%s\\n" "$3" > "$1/inputs.txt"' +
+      ' && sqlite3 -readonly "$4" ".backup \'$1/tessel.db\'"',
     folder,
     shot ?? '',
     [`seed ${SEED}`, text, ...inputs.slice(-50)].join('\n'),
+    DB,
   )
   throw new SoakFailure(`${text} (kept in ${folder})`)
 }
@@ -304,6 +323,22 @@ async function clipOfRow(index) {
   const first = list.atTop ? 0 : expected.findIndex((clip, i) => list.rows.every((row, j) => expected[i + j]?.title === row.title))
   return first < 0 ? null : { clip: expected[first + index], expected }
 }
+// Where a click meets a row: in the part of it that the list shows and
+// nothing covers (a row half under the list's foot or under the action bar
+// over it takes no click there); null when no such part is found.
+function rowPoint(row) {
+  const box = readRows()?.box
+  if (!box) return null
+  const top = Math.max(row.place.top, box.top)
+  const bottom = Math.min(row.place.bottom, box.bottom)
+  const x = row.place.left + 40
+  for (const share of [0.5, 0.25, 0.75, 0.1, 0.9]) {
+    const y = top + (bottom - top) * share
+    const hit = document.elementFromPoint(x, y)?.closest('.playlist-item')
+    if (hit && (hit.querySelector('.picture-title') ?? hit).textContent.trim() === row.title) return [x, y]
+  }
+  return null
+}
 // Marks fall off rows that leave the play list.
 async function keepShownMarks() {
   const expected = expectedPlayList(await readLibrary(), state)
@@ -330,11 +365,16 @@ async function search() {
     state.search = word
     // xdotool types a character the keyboard map lacks through a key it
     // maps for the moment, and may lose it: what arrived is typed again.
+    // Keys sent are queued, not lost: a busy page takes them a while later,
+    // and only then is the text judged.
     const field = document.querySelector('.playlist-panel .search-field input')
+    const arrived = () => waitFor(() => field.value === word, 5000).catch(() => {})
+    if (field) await arrived()
     for (let attempt = 0; field && field.value !== word && attempt < 3; attempt += 1) {
       await key('ctrl+a')
       await key('BackSpace')
       await typeText(word)
+      await arrived()
     }
     if (field && field.value !== word) await fail(`typing ${quote(word)} through X left ${quote(field.value)} in the search field`)
   }
@@ -379,8 +419,9 @@ async function playRow() {
   if (rows.length === 0) return
   const index = below(rows.length)
   const found = await clipOfRow(index)
-  if (!found?.clip) return
-  await clickAt(rows[index].place.left + 40, (rows[index].place.top + rows[index].place.bottom) / 2)
+  const point = rowPoint(rows[index])
+  if (!found?.clip || !point) return
+  await clickAt(...point)
   await choose(found.clip)
 }
 
@@ -429,18 +470,18 @@ async function mark() {
   }
   const index = below(rows.length)
   const found = await clipOfRow(index)
-  if (!found?.clip) return
-  const y = (rows[index].place.top + rows[index].place.bottom) / 2
+  const point = rowPoint(rows[index])
+  if (!found?.clip || !point) return
   const id = found.clip.id
   if (choice < 0.7) {
-    await clickAt(rows[index].place.left + 40, y, 'ctrl')
+    await clickAt(...point, 'ctrl')
     const next = new Set(state.marked)
     if (next.has(id)) next.delete(id)
     else next.add(id)
     state.marked = next
     state.anchor = id
   } else {
-    await clickAt(rows[index].place.left + 40, y, 'shift')
+    await clickAt(...point, 'shift')
     const list = found.expected
     const to = list.findIndex((clip) => clip.id === id)
     const from = state.anchor === null ? -1 : list.findIndex((clip) => clip.id === state.anchor)
@@ -474,6 +515,9 @@ async function bulkTrash() {
   const listed = await rows()
   const before = new Set(listed.map((row) => row.file_path))
   await clickAndSee('.selection-bar .action-trash', '.el-message-box .el-message-box__btns .el-button--primary', 'ask whether to move the clips to the Trash')
+  // The question names how many clips will move: never more than were marked.
+  const asked = Number((document.querySelector('.el-message-box__message')?.textContent.match(/\d+/) ?? [NaN])[0])
+  if (asked !== state.marked.size) await fail(`the Trash asks to move ${asked} clips, ${state.marked.size} are marked`)
   await clickOn('.el-message-box .el-message-box__btns .el-button--primary')
   const ids = [...state.marked]
   state.marked = new Set()

@@ -16,6 +16,12 @@ function readRows() {
   const list = document.querySelector('.playlist-panel .playlist-items')
   if (!list) return null
   const box = visibleBox(list)
+  // The action bar over the list's foot hides the rows behind it.
+  const bar = document.querySelector('.selection-bar')?.getBoundingClientRect()
+  if (bar && bar.top < box.bottom && bar.bottom > box.top && bar.left < box.right && bar.right > box.left) {
+    box.bottom = Math.max(box.top, bar.top)
+    box.height = box.bottom - box.top
+  }
   const rows = []
   for (const row of list.querySelectorAll('.playlist-item')) {
     const place = visibleBox(row)

@@ -27,6 +27,9 @@ vi.mock('./api/appService.js', () => ({
     CheckResumeClips: vi.fn(async () => 'longer_than_a_minute'),
     GetPlayMemory: vi.fn(async () => null),
     GetSavedViews: vi.fn(async () => []),
+    SaveView: vi.fn(),
+    DeleteView: vi.fn(async () => null),
+    ReorderViews: vi.fn(async () => null),
 }));
 
 vi.mock('./api/desktopHooks.js', () => ({
@@ -100,7 +103,7 @@ import * as service from './api/appService.js';
 import { applyLanguage, currentLanguage } from './i18n/index.js';
 import App from './App.vue';
 import { resetPlaylistSort } from './stores/playlistSort.js';
-import { resetSavedViews } from './stores/savedViews.js';
+import { deleteView, loadSavedViews, moveViewUp, resetSavedViews, saveView } from './stores/savedViews.js';
 import ControlPanel from './components/ControlPanel.vue';
 import SettingsDialog from './components/SettingsDialog.vue';
 
@@ -1009,6 +1012,27 @@ describe('saved view keys', () => {
         await flushPromises();
         expect(chosenViews).toEqual(chosen);
         field.remove();
+    });
+
+    // The list changed in this page after it was read: the keys follow it.
+    it.each([
+        ['a view saved since is chosen by its number', async () => saveView('New', { filterJson: '{}', search: '', sortJson: '{}' }), 'Digit3', ['New']],
+        ['a view moved up takes the first number', async () => moveViewUp(2), 'Digit1', ['Two']],
+        ['a view deleted leaves its number to the next', async () => deleteView(4), 'Digit1', ['Two']],
+    ])('%s', async (_name, change, code, chosen) => {
+        vi.mocked(service.GetSavedViews).mockResolvedValue([
+            { id: 4, name: 'One', filter_json: '{}', search: '', sort_json: '{}' },
+            { id: 2, name: 'Two', filter_json: '{}', search: '', sort_json: '{}' },
+        ]);
+        vi.mocked(service.SaveView).mockResolvedValue({ id: 9, name: 'New', filter_json: '{}', search: '', sort_json: '{}' });
+        chosenViews.length = 0;
+        await start();
+        bar().vm.$emit('toggle-playlist');
+        await loadSavedViews();
+        await change();
+        keyDown(document.body, { key: code.slice(-1), code, altKey: true });
+        await flushPromises();
+        expect(chosenViews).toEqual(chosen);
     });
 });
 

@@ -1,16 +1,20 @@
 # Three clips and a library that already holds 10,003 saved views, written
-# with sqlite3 before the first start: Alt+1 searches "hill", Alt+2 and
-# Alt+3 have tag terms that cannot be read (a term that is null, tag ids
-# that are a number), Alt+4 searches "beach", then 9,999 more.
+# with sqlite3 after a first start that made the library: Alt+1 searches
+# "hill", Alt+2 and Alt+3 have tag terms that cannot be read (a term that is
+# null, tag ids that are a number), Alt+4 searches "beach", then 9,999 more.
 set -eu
 source "$(dirname "$0")/clips.sh"
-home=$1
+home=$1 driver=$2
 clips=$home/clips
 mkdir -p "$clips"
 for name in "beach one" hill "beach two"; do
   make_clip "$clips/$name.mp4" 320x240 1
 done
 write_settings "$home" "$clips" en
+# The program makes the library first: a file holding saved_views alone is
+# another program's, which start-up leaves alone.
+"$driver" --config-home "$home/config" --screenshot-dir "${TESSEL_E2E_SCREENSHOTS:-$home}" --timeout 60 \
+  "$(dirname "$0")/steps/library_made.js"
 sqlite3 "$home/config/brindlework/tesselview/tessel.db" <<'SQL'
 CREATE TABLE IF NOT EXISTS saved_views (
 	id INTEGER PRIMARY KEY AUTOINCREMENT,

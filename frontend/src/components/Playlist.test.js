@@ -569,6 +569,31 @@ describe('search', () => {
         expect(list.scrollTop).toBe(123);
     });
 
+    // The root view takes rows out of the shown list (the Trash) and puts
+    // them back (its Undo): the search goes on over the whole list, less
+    // what left it.
+    it.each([
+        ['a row trashed stays gone and the rest comes back', false, [2, 3, 4]],
+        ['the undo of the Trash brings the row back', true, [1, 2, 3, 4]],
+    ])('searched list cleared after the Trash: %s', async (_name, undo, cleared) => {
+        await mountSearch();
+        await type('beach');
+        const searched = wrapper.props('videos');
+        expect(shownIds()).toEqual([1, 4]);
+        await wrapper.setProps({ videos: [SHELF[3]] });
+        await flushPromises();
+        expect(shownIds()).toEqual([4]);
+        if (undo) {
+            await wrapper.setProps({ videos: searched });
+            await flushPromises();
+            expect(shownIds()).toEqual([1, 4]);
+        }
+        await type('');
+        expect(shownIds()).toEqual(cleared);
+        await type('night');
+        expect(shownIds()).toEqual([4]);
+    });
+
     it('folds a reloaded list for the search only once the frame that draws it has begun', async () => {
         await mountSearch();
         const fold = vi.spyOn(SearchIndex.prototype, 'prepareSome');

@@ -21,6 +21,7 @@ import * as service from '../api/appService.js';
 import { Video } from '../api/models.js';
 import { applyLanguage } from '../i18n/index.js';
 import { chooseSortKey, loadPlaylistSort, playlistSort, resetPlaylistSort } from '../stores/playlistSort.js';
+import { loadClipFacts, resetClipFacts } from '../stores/clipFacts.js';
 import Playlist from './Playlist.vue';
 
 const clip = (id, title, rating = 0) =>
@@ -149,6 +150,29 @@ describe('sorting the play list in the panel', () => {
         await stored;
         await flushPromises();
         expect(wrapper.emitted('filtered')).toBeUndefined();
+    });
+
+    // A clip the watch brought in while the panel is open: its facts are
+    // read anew, so an order by them places it at once and later too.
+    it.each([
+        ['size', false, ['beta 2', 'new', 'alpha', 'clip 9', 'clip 10']],
+        ['length', true, ['clip 10', 'clip 9', 'alpha', 'new', 'beta 2']],
+    ])('a clip that came with a library change is placed by its %s (descending %s)', async (key, descending, expected) => {
+        resetClipFacts();
+        const facts = (ids, values) => ({ id: ids, duration: values, file_size: values, file_date: [], play_count: [], last_played: [] });
+        vi.mocked(service.GetClipFacts).mockResolvedValue(facts([1, 2, 3, 4], [40, 10, 30, 20]));
+        await loadClipFacts();
+        await mountPanel();
+        if (descending) await wrapper.find('.sort-direction').trigger('click');
+        await chooseSortKey(key);
+        await flushPromises();
+        const newClip = clip(5, 'new');
+        vi.mocked(service.GetFilteredVideos).mockResolvedValue([...LIBRARY, newClip]);
+        vi.mocked(service.GetClipFacts).mockResolvedValue(facts([1, 2, 3, 4, 5], [40, 10, 30, 20, 15]));
+        await panel.vm.refreshList();
+        await flushPromises();
+        expect(lastReported()).toEqual(expected);
+        vi.mocked(service.GetClipFacts).mockResolvedValue(null);
     });
 
     it('takes the stored order when it is read, unless one was chosen meanwhile', async () => {

@@ -39,8 +39,13 @@ export function useListSearch({ initialList, shownList, report }) {
     }
     searchWithin(initialList);
 
+    // The shown and searched lists from before rows were taken out, for
+    // their undo.
+    let beforeRemoval = null;
+
     function reportNarrowed(list) {
         lastReported = list;
+        beforeRemoval = null;
         report(list);
     }
 
@@ -55,9 +60,32 @@ export function useListSearch({ initialList, shownList, report }) {
     // Returns whether it reported a narrowed list in its place.
     function takeShownList(list) {
         if (list === lastReported || list === searchIndex.list) return false;
+        if (searchText.value.trim() && lastReported && takeRemoval(list)) return false;
         searchWithin(list);
         if (!searchText.value.trim()) return false;
         reportNarrowed(searchIndex.narrow(searchText.value));
+        return true;
+    }
+
+    // Rows the root view took out of a searched list (the Trash) leave the
+    // list the search narrows too, or the rest of it would be lost when the
+    // search is cleared; the list from before coming back (their undo)
+    // brings the searched list from before. Returns whether it was either.
+    function takeRemoval(list) {
+        if (beforeRemoval?.shown === list) {
+            searchWithin(beforeRemoval.searched);
+            lastReported = list;
+            beforeRemoval = null;
+            return true;
+        }
+        const reported = new Set(lastReported);
+        if (list.length >= lastReported.length || !list.every((record) => reported.has(record))) return false;
+        const kept = new Set(list);
+        const removed = new Set(lastReported.filter((record) => !kept.has(record)));
+        const searched = searchIndex.list;
+        searchWithin(searched.filter((record) => !removed.has(record)));
+        beforeRemoval = { shown: lastReported, searched };
+        lastReported = list;
         return true;
     }
 

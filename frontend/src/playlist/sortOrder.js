@@ -145,9 +145,15 @@ export function sortClips(given, sort = DEFAULT_SORT, locale = undefined, facts 
     const cacheKey = `${key}\u0000${descending}\u0000${variant}\u0000${locale ?? ''}`;
     let orders = madeOrders.get(list);
     if (!orders) madeOrders.set(list, (orders = new Map()));
-    let positions = orders.get(cacheKey);
-    if (!positions)
-        orders.set(cacheKey, (positions = sortedPositions(list, key, descending, sort.seed, locale, facts)));
+    // Ratings change in the records themselves (a star clicked, a bulk
+    // rating): an order by rating is kept only while they hold what it read.
+    const ratings = key === 'rating' ? list.map((clip) => Number(clip.quality_score) || 0) : null;
+    let made = orders.get(cacheKey);
+    if (!made || (ratings && !ratings.every((rating, index) => rating === made.ratings[index]))) {
+        made = { positions: sortedPositions(list, key, descending, sort.seed, locale, facts), ratings };
+        orders.set(cacheKey, made);
+    }
+    const { positions } = made;
     return remember(
         positions.map((position) => list[position]),
         list,

@@ -51,6 +51,14 @@ describe('sortClips', () => {
         expect(library).toEqual(copy);
     });
 
+    it.each([false, true])('sorts by rating anew after a rating changed in its record (descending %s)', (descending) => {
+        const list = library.map((record) => ({ ...record }));
+        const sort = { key: 'rating', descending, seed: 0 };
+        sortClips(list, sort, 'en');
+        list[2].quality_score = 4;
+        expect(ids(sortClips(list, sort, 'en'))).toEqual(descending ? [2, 5, 3, 1, 4, 6] : [6, 1, 4, 3, 2, 5]);
+    });
+
     it('reads an unknown key as the library order', () => {
         expect(sortClips(library, { key: 'colour', descending: false, seed: 0 })).toBe(library);
         expect(sortClips(library, null)).toBe(library);

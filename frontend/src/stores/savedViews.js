@@ -7,21 +7,21 @@ import { parseView } from '../playlist/savedViews.js';
 export const savedViews = ref([]);
 let loading = null;
 
+// Answers the views as they stand once read: those saved, renamed, moved or
+// deleted since the read included.
 export function loadSavedViews() {
     if (!loading) {
         loading = Promise.resolve()
             .then(() => GetSavedViews())
             .then((records) => {
                 savedViews.value = (records ?? []).map(parseView);
-                return savedViews.value;
             })
             .catch((error) => {
                 loading = null;
                 console.error('Failed to load saved views:', error);
-                return savedViews.value;
             });
     }
-    return loading;
+    return loading.then(() => savedViews.value);
 }
 
 // Saves under the name (a taken name is replaced in its place); the view.
