@@ -13,10 +13,15 @@ async function command(...argv) {
 
 await waitFor(async () => (await call('AppService', 'GetVideoList'))?.length === 3, 20000)
 const first = await command('bash', '-c',
-  'sqlite3 "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" ' +
+  'sqlite3 -cmd ".timeout 5000" "$XDG_CONFIG_HOME/brindlework/tesselview/tessel.db" ' +
     '"SELECT file_path FROM videos WHERE can_play = 1 ORDER BY created_at, id LIMIT 1"')
 assert(!video()?.src, `a clip before Play: ${playingFile()}`)
 await waitFor(async () => (await command('playerctl', '--list-all')).includes('tesselview'), 10000)
+// Play is offered once the page has told the desktop that it can start a
+// clip; a client asking before that is refused, as by any player.
+await waitFor(async () => (await command('gdbus', 'call', '--session', '--dest', 'org.mpris.MediaPlayer2.tesselview',
+  '--object-path', '/org/mpris/MediaPlayer2', '--method', 'org.freedesktop.DBus.Properties.Get',
+  'org.mpris.MediaPlayer2.Player', 'CanPlay')).includes('true'), 10000)
 await command('playerctl', '--player=tesselview', 'play')
 await waitFor(() => playingFile() === first.split('/').pop() && !video().paused && video().currentTime > 0.2, 30000).catch((error) => {
   throw new Error(`${error.message}: wanted ${first}; ${videoState(video())}`)

@@ -1,3 +1,6 @@
+// Runs alone
+// (its prepare step is a first start, on the default port: another test's
+// first start beside it takes the port and opens the settings dialog)
 // A clip folder without a playable clip: the player says that none is there
 // yet, in Simplified Chinese, and the library's error does not show. The
 // key sheet lists the keys in the same language. (The state without a
